@@ -1,0 +1,47 @@
+// One analysis run: read a text file, cut it into sentences, group the near-duplicates, write the
+// ".sim" and ".uni" files beside the input and show the four figures. The run talks to its window
+// only through AnalysisView and keeps all its state in its own locals, so a nested run started by
+// the view's event pump does not disturb it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "analysis/AnalysisView.h"
+#include "analysis/SentenceList.h"
+
+namespace kelvora {
+
+inline constexpr char16_t OpenFailedMessage[] = u"%s を開けませんでした。";
+inline constexpr char16_t NotTextMessage[] = u"%s はテキストファイルではないため、解析しませんでした。";
+
+struct ResultFilePaths {
+    std::filesystem::path similar;  // name.sim.ext
+    std::filesystem::path unique;   // name.uni.ext
+};
+
+// Inserts ".sim" and ".uni" before the extension, which starts at the last "." of the file name
+// (report.txt gives report.sim.txt; README gives README.sim).
+ResultFilePaths ResultFilePathsFor(const std::filesystem::path& input);
+
+// "(33.3%)"; "(-)" when there is nothing to share out (total 0).
+std::u16string FormatShare(std::size_t part, std::size_t total);
+
+struct AnalysisSummary {
+    bool analysed = false;  // false when the input could not be read as text (nothing was written)
+    std::size_t sentences = 0;
+    std::size_t similar = 0;
+    std::size_t unique = 0;
+    ResultFilePaths files;
+};
+
+// Reads, segments (language index 0: Japanese, else English) and cuts the file into sentences.
+// A file that cannot be opened, or that is not text, is reported through the view; the list then
+// stays empty and the result is false.
+bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list);
+
+// Throws FileError when a result file (or the English diagnostic copy) cannot be written; the
+// result fields are filled by then, and the ".uni" file is not attempted when the ".sim" one fails.
+AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& path);
+
+}  // namespace kelvora

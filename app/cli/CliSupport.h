@@ -1,0 +1,44 @@
+// Shared pieces of the command line: how subcommands are registered, exit statuses, and the
+// user-interface sink that prints messages to standard error.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+#include "util/UserInterface.h"
+
+namespace kelvora::cli {
+
+enum ExitStatus { ExitSuccess = 0, ExitFailure = 1, ExitUsage = 2 };
+
+// Where a command writes; the executable passes the process's streams, tests pass string streams.
+struct CommandContext {
+    std::ostream& out;
+    std::ostream& err;
+    int exitStatus = ExitSuccess;
+};
+
+// Each subcommand adds itself to the application; its callback runs after a successful parse
+// and records its status in the context.
+using RegisterCommand = void (*)(CLI::App& app, CommandContext& context);
+
+// Runs the command line; returns the exit status (2 for usage errors).
+int RunCommandLine(int argc, char** argv, CommandContext& context);
+
+// Prints message boxes to the context's error stream.
+class StreamUserInterface : public UserInterface {
+public:
+    explicit StreamUserInterface(std::ostream& err) : err_(err) {}
+    void ShowMessage(std::u16string_view text) override;
+
+private:
+    std::ostream& err_;
+};
+
+void RegisterAnalyzeCommand(CLI::App& app, CommandContext& context);
+void RegisterDetectCommand(CLI::App& app, CommandContext& context);
+
+}  // namespace kelvora::cli

@@ -1,0 +1,9 @@
+// kelvora-cli: one subcommand per capability.
+#include <iostream>
+
+#include "app/cli/CliSupport.h"
+
+int main(int argc, char** argv) {
+    kelvora::cli::CommandContext context{std::cout, std::cerr};
+    return kelvora::cli::RunCommandLine(argc, argv, context);
+}

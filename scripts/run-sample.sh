@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds if needed, then analyses the bundled sample texts: results land beside copies in build/samples/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KELVORA_BUILD_DIR:-$root/build}
+"$root/scripts/build.sh"
+out=$build/samples
+mkdir -p "$out"
+cp "$root"/samples/*.txt "$out/"
+"$build/app/cli/kelvora-cli" analyze --lang ja "$out/japanese.txt"
+"$build/app/cli/kelvora-cli" analyze --lang en "$out/english.txt"
+echo
+echo "Result files are in $out"

@@ -1,0 +1,281 @@
+#include "textfile/TextFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "textfile/CodePages.h"
+#include "textfile/FileError.h"
+#include "util/UserInterface.h"
+
+namespace kelvora {
+namespace {
+
+constexpr std::size_t DetectionWindow = 10000;
+constexpr std::size_t MaxDetectionCandidates = 3;
+// Sizes are taken as 32 bits by the file format's users; larger files are refused, not truncated.
+constexpr std::uint64_t MaxFileSize = 0xFFFFFFFFull;
+
+struct MarkBytes {
+    unsigned codePage;
+    std::uint8_t bytes[3];
+    int length;
+};
+constexpr MarkBytes Marks[] = {
+    {CodePageUtf16Le, {0xFF, 0xFE, 0}, 2},
+    {CodePageUtf16Be, {0xFE, 0xFF, 0}, 2},
+    {CodePageUtf8, {0xEF, 0xBB, 0xBF}, 3},
+};
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// Closes a descriptor on every exit path.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+    // Closes now and reports whether the close succeeded (a late write error shows up here).
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+void WriteAll(int fd, const std::uint8_t* data, std::size_t size, const std::filesystem::path& path) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw FileError(path, ErrnoText(errno));
+        }
+        if (written == 0) throw FileError(path, ErrnoText(ENOSPC));
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void WriteMarkAndBytes(int fd, unsigned codePage, bool withBom, const ByteBlock& bytes,
+                       const std::filesystem::path& path) {
+    if (withBom) {
+        for (const auto& mark : Marks) {
+            if (mark.codePage == codePage) WriteAll(fd, mark.bytes, static_cast<std::size_t>(mark.length), path);
+        }
+    }
+    if (!bytes.empty()) WriteAll(fd, bytes.data(), bytes.size(), path);
+}
+
+mode_t NewFileMode() {
+    // The process umask, read without changing it (umask() itself would race with other threads).
+    mode_t mask = 022;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Umask:", 0) == 0) {
+            mask = static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+            break;
+        }
+    }
+    return 0666 & ~mask;
+}
+
+// The file that a write to path really changes: a symbolic link is followed to its target, so the
+// link itself survives the rename.
+std::filesystem::path ResolveWriteTarget(const std::filesystem::path& path) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) {
+        auto target = std::filesystem::weakly_canonical(path, error);
+        if (!error) return target;
+    }
+    return path;
+}
+
+void SwapByteOrder(ByteBlock& bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+}
+
+}  // namespace
+
+ByteBlock Utf16ToLittleEndianBytes(std::u16string_view text) {
+    ByteBlock bytes(text.size() * 2);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
+    return bytes;
+}
+
+void AppendLittleEndianUnits(ByteView bytes, std::u16string& text) {
+    const std::size_t units = bytes.size() / 2;
+    const std::size_t start = text.size();
+    text.resize(start + units);
+    for (std::size_t i = 0; i < units; ++i) {
+        text[start + i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    }
+}
+
+ByteBlock ReadWholeFile(const std::filesystem::path& path, std::string* error) {
+    auto fail = [&](const std::string& reason) {
+        if (error) *error = reason;
+        return ByteBlock{};
+    };
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) return fail(ErrnoText(errno));
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0) return fail(ErrnoText(errno));
+    if (S_ISDIR(info.st_mode)) return fail(ErrnoText(EISDIR));
+    if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > MaxFileSize) {
+        return fail("file too large (4 GiB or more)");
+    }
+    ByteBlock bytes;
+    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
+    // Read to the end rather than trusting the size: pipes have none, and files can grow.
+    std::uint8_t chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(ErrnoText(errno));
+        }
+        if (got == 0) break;
+        if (bytes.size() + static_cast<std::size_t>(got) > MaxFileSize) return fail("file too large (4 GiB or more)");
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    if (error) error->clear();
+    return bytes;
+}
+
+ByteOrderMark SniffByteOrderMark(ByteView bytes) {
+    for (const auto& mark : Marks) {
+        if (bytes.size() >= static_cast<std::size_t>(mark.length) &&
+            std::equal(mark.bytes, mark.bytes + mark.length, bytes.begin())) {
+            return {mark.codePage, mark.length};
+        }
+    }
+    return {CodePageUndetected, 0};
+}
+
+unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candidates) {
+    candidates.clear();
+    const auto mark = SniffByteOrderMark(bytes);
+    if (mark.codePage != CodePageUndetected) return mark.codePage;
+    EncodingService* service = CurrentEncodingService();
+    if (!service) return CodePageNone;
+    candidates = service->DetectCandidates(bytes.first(std::min(bytes.size(), DetectionWindow)), MaxDetectionCandidates);
+    if (candidates.size() > MaxDetectionCandidates) candidates.resize(MaxDetectionCandidates);
+    for (const auto& candidate : candidates) {
+        if (IsAcceptedCodePage(candidate.codePage)) return candidate.codePage;
+    }
+    // No candidate at all: nothing to decode with, and every caller copes with an empty text.
+    if (candidates.empty()) return CodePageNone;
+    const unsigned first = candidates.front().codePage;
+    return first == CodePageWestern ? CodePageShiftJis : first;
+}
+
+unsigned DetectCodePage(ByteView bytes) {
+    std::vector<DetectionCandidate> candidates;
+    return DetectCodePage(bytes, candidates);
+}
+
+ByteBlock ConvertCodePage(ByteView bytes, unsigned fromCodePage, unsigned toCodePage) {
+    if (fromCodePage == toCodePage) return ByteBlock(bytes.begin(), bytes.end());
+    // The two UTF-16 byte orders differ only in byte order: exact, lone surrogates included.
+    const bool utf16Pair = (fromCodePage == CodePageUtf16Le && toCodePage == CodePageUtf16Be) ||
+                           (fromCodePage == CodePageUtf16Be && toCodePage == CodePageUtf16Le);
+    if (utf16Pair) {
+        ByteBlock swapped(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() & ~std::size_t{1}));
+        SwapByteOrder(swapped);
+        return swapped;
+    }
+    EncodingService* service = CurrentEncodingService();
+    if (!service || fromCodePage == CodePageNone || toCodePage == CodePageNone) return {};
+    auto converted = service->Convert(bytes, fromCodePage, toCodePage);
+    return converted ? std::move(*converted) : ByteBlock{};
+}
+
+std::size_t DecodeToUtf16(ByteView bytes, unsigned codePage, std::u16string& text, bool& hadBom) {
+    hadBom = false;
+    if (bytes.size() >= 2) {
+        const auto mark = SniffByteOrderMark(bytes);
+        if (mark.length > 0) {
+            hadBom = true;
+            bytes = bytes.subspan(static_cast<std::size_t>(mark.length));
+        }
+    }
+    ByteBlock converted = ConvertCodePage(bytes, codePage, CodePageUtf16Le);
+    text.reserve(text.size() + converted.size() / 2);
+    AppendLittleEndianUnits(converted, text);
+    return converted.size() & ~std::size_t{1};
+}
+
+unsigned ReadTextFile(const CancelFlag& cancelFlag, const std::filesystem::path& path, std::u16string& text,
+                      bool& hadBom) {
+    text.clear();
+    hadBom = false;
+    BusyCursor busy;
+    std::string error;
+    ByteBlock bytes = ReadWholeFile(path, &error);
+    if (!error.empty()) return CodePageNone;
+    if (cancelFlag.load() != 0) return CodePageNone;
+    const unsigned codePage = DetectCodePage(bytes);
+    if (cancelFlag.load() != 0) return CodePageNone;
+    DecodeToUtf16(bytes, codePage, text, hadBom);
+    return codePage;
+}
+
+void WriteTextFile(const std::filesystem::path& path, std::u16string_view text, unsigned codePage, bool withBom) {
+    BusyCursor busy;
+    const ByteBlock bytes = ConvertCodePage(Utf16ToLittleEndianBytes(text), CodePageUtf16Le, codePage);
+    // An empty conversion of a non-empty text would replace the file with nothing.
+    if (bytes.empty() && !text.empty()) {
+        throw FileError(path, "cannot convert the text to code page " + std::to_string(codePage));
+    }
+    const std::filesystem::path target = ResolveWriteTarget(path);
+
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        if (S_ISDIR(existing.st_mode)) throw FileError(path, ErrnoText(EISDIR));
+        // Devices and pipes cannot be replaced by a rename: write into them directly.
+        FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (fd.Get() < 0) throw FileError(path, ErrnoText(errno));
+        WriteMarkAndBytes(fd.Get(), codePage, withBom, bytes, path);
+        if (!fd.Close()) throw FileError(path, ErrnoText(errno));
+        return;
+    }
+
+    // Write beside the target, then rename over it: readers see the old file or the new one whole.
+    const auto directory = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    // A short fixed name, so that a target name near the file system's limit still gets one.
+    std::string temporary = (directory / ".kelvora-XXXXXX").string();
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.Get() < 0) throw FileError(path, ErrnoText(errno));
+    try {
+        ::fchmod(fd.Get(), exists ? (existing.st_mode & 07777) : NewFileMode());
+        WriteMarkAndBytes(fd.Get(), codePage, withBom, bytes, path);
+        if (::fsync(fd.Get()) != 0) throw FileError(path, ErrnoText(errno));
+        if (!fd.Close()) throw FileError(path, ErrnoText(errno));
+        if (::rename(temporary.c_str(), target.c_str()) != 0) throw FileError(path, ErrnoText(errno));
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
+}
+
+void SaveTextDocument(const TextDocument& document, const std::filesystem::path& path) {
+    WriteTextFile(path, document.text, document.codePage, document.hasBom);
+}
+
+}  // namespace kelvora
