@@ -1,0 +1,237 @@
+#include "analysis/AnalysisRun.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "platform/icu/IcuEncodingService.h"
+#include "segment/SegmentationSettings.h"
+#include "tests/support/TestFiles.h"
+#include "textfile/FileError.h"
+#include "util/Utf.h"
+
+namespace kelvora {
+namespace {
+
+using testing::ReadBytes;
+using testing::TemporaryDirectory;
+using testing::Utf16LeBytes;
+using testing::WriteBytes;
+
+// Records what a run shows; the pump can be given something to do.
+class RecordingView : public AnalysisView {
+public:
+    std::u16string path;
+    int language = 0;
+    int range = -1;
+    std::vector<int> positions;
+    std::vector<int> pumpedAt;
+    std::map<ResultField, std::u16string> fields;
+    std::vector<std::u16string> messages;
+    std::function<void()> onPump;
+
+    void SetPathText(std::u16string_view text) override { path = text; }
+    int LanguageIndex() override { return language; }
+    void SetProgressRange(int count) override { range = count; }
+    void SetProgressPosition(int position) override { positions.push_back(position); }
+    void SetResultField(ResultField field, std::u16string_view text) override { fields[field] = text; }
+    void ShowMessage(std::u16string_view text) override { messages.emplace_back(text); }
+    void PumpOneMessage() override {
+        pumpedAt.push_back(positions.empty() ? -1 : positions.back());
+        if (onPump) {
+            auto action = std::move(onPump);
+            onPump = nullptr;
+            action();
+        }
+    }
+};
+
+std::u16string Lines(std::initializer_list<std::u16string_view> lines) {
+    std::u16string text;
+    for (auto line : lines) {
+        text += line;
+        text += u'\n';
+    }
+    return text;
+}
+
+TEST(AppendLines, CutsAtEveryKindOfLineBreak) {
+    struct LinesCase {
+        std::u16string text;
+        SentenceList expected;
+    };
+    const LinesCase cases[] = {
+        {u"ab\na\n", {u"ab"}},                       // one-unit lines drop out
+        {u"x\r\n", {}},
+        {u"abc\r\rdef\n", {u"abc", u"def"}},         // the empty line between two CRs drops out
+        {u"ab\r\ncd\ref\ngh", {u"ab", u"cd", u"ef", u"gh"}},  // a final line without a break is kept
+        {u"", {}},
+        {u"  \n", {u"  "}},                          // lines are kept unchanged, spaces and all
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
+        SentenceList list;
+        AppendLines(c.text, list);
+        EXPECT_EQ(list, c.expected);
+    }
+}
+
+TEST(ResultFilePathsFor, InsertsBeforeTheExtensionOfTheFileName) {
+    struct NameCase {
+        const char* input;
+        const char* similar;
+        const char* unique;
+    };
+    const NameCase cases[] = {
+        {"/texts/report.txt", "/texts/report.sim.txt", "/texts/report.uni.txt"},
+        {"/texts/README", "/texts/README.sim", "/texts/README.uni"},
+        {"/a.b/name", "/a.b/name.sim", "/a.b/name.uni"},  // a dot in a folder is no extension
+        {"/x/archive.tar.gz", "/x/archive.tar.sim.gz", "/x/archive.tar.uni.gz"},
+        {"relative.md", "relative.sim.md", "relative.uni.md"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const auto paths = ResultFilePathsFor(c.input);
+        EXPECT_EQ(paths.similar, c.similar);
+        EXPECT_EQ(paths.unique, c.unique);
+    }
+}
+
+TEST(FormatShare, OneDecimalInParentheses) {
+    EXPECT_EQ(FormatShare(1, 3), u"(33.3%)");
+    EXPECT_EQ(FormatShare(2, 3), u"(66.7%)");
+    EXPECT_EQ(FormatShare(3, 3), u"(100.0%)");
+    EXPECT_EQ(FormatShare(0, 1), u"(0.0%)");
+    EXPECT_EQ(FormatShare(0, 0), u"(-)");  // no sentences: no share, and never "nan"
+}
+
+class AnalysisRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallIcuEncodingService();
+        OverrideSegmentationDumpPath(directory_ / "dump.txt");
+    }
+    void TearDown() override {
+        OverrideSegmentationDumpPath(std::nullopt);
+        InstallEncodingService(nullptr);
+    }
+
+    std::filesystem::path Input(const std::string& name, std::u16string_view text) {
+        const auto path = directory_ / name;
+        WriteBytes(path, Utf16LeBytes(text, true));
+        return path;
+    }
+    std::string Result(const std::filesystem::path& path) { return ReadBytes(path); }
+
+    TemporaryDirectory directory_;
+    RecordingView view_;
+};
+
+TEST_F(AnalysisRunTest, OneSentence) {
+    const auto input = Input("one.txt", u"ただ一つの文です。\n");
+    const auto summary = RunAnalysis(view_, input);
+    EXPECT_EQ(summary.sentences, 1u);
+    EXPECT_EQ(view_.fields[ResultField::SimilarCount], u"0");
+    EXPECT_EQ(view_.fields[ResultField::SimilarShare], u"(0.0%)");
+    EXPECT_EQ(view_.fields[ResultField::UniqueCount], u"1");
+    EXPECT_EQ(view_.fields[ResultField::UniqueShare], u"(100.0%)");
+    EXPECT_EQ(Result(directory_ / "one.sim.txt"), "\xFF\xFE");
+    EXPECT_EQ(Result(directory_ / "one.uni.txt"), Utf16LeBytes(u"ただ一つの文です。\n", true));
+    EXPECT_EQ(view_.path, PathToUtf16(input));
+}
+
+TEST_F(AnalysisRunTest, GroupsAreGreedyAndNotTransitive) {
+    // B is similar to A (8 of 10 in common), C to B but not to A: C stays unique.
+    const auto input = Input("abc.txt", Lines({u"abcdefghij", u"abcdefghXY", u"abcdefXYzz", u"AAA", u"AAA", u"AAA"}));
+    const auto summary = RunAnalysis(view_, input);
+    EXPECT_EQ(Result(directory_ / "abc.sim.txt"),
+              Utf16LeBytes(Lines({u"abcdefghij", u"abcdefghXY", u"", u"AAA", u"AAA", u"AAA", u""}), true));
+    EXPECT_EQ(Result(directory_ / "abc.uni.txt"), Utf16LeBytes(Lines({u"abcdefXYzz"}), true));
+    EXPECT_EQ(summary.similar, 5u);
+    EXPECT_EQ(summary.unique, 1u);
+    EXPECT_EQ(view_.fields[ResultField::SimilarShare], u"(83.3%)");
+}
+
+TEST_F(AnalysisRunTest, ProgressVisitsEveryHeadAndPumpsEveryEighth) {
+    std::u16string text;
+    for (int i = 0; i < 17; ++i) text += u"同じ文がここに並ぶ\n";
+    RunAnalysis(view_, Input("same.txt", text));
+    EXPECT_EQ(view_.range, 17);
+    ASSERT_EQ(view_.positions.size(), 17u);
+    for (int i = 0; i < 17; ++i) EXPECT_EQ(view_.positions[static_cast<std::size_t>(i)], i);
+    // Heads 8 and 16 are already taken; the pump runs there all the same.
+    EXPECT_EQ(view_.pumpedAt, (std::vector<int>{0, 8, 16}));
+}
+
+TEST_F(AnalysisRunTest, InputThatCannotBeReadWritesNothing) {
+    WriteBytes(directory_ / "gone.sim.txt", "earlier result");
+    const auto summary = RunAnalysis(view_, directory_ / "gone.txt");
+    EXPECT_FALSE(summary.analysed);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0], PathToUtf16(directory_ / "gone.txt") + u" を開けませんでした。");
+    EXPECT_EQ(Result(directory_ / "gone.sim.txt"), "earlier result");
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "gone.uni.txt"));
+    EXPECT_EQ(view_.fields[ResultField::SimilarCount], u"");
+
+    view_.messages.clear();
+    std::filesystem::create_directory(directory_ / "folder");
+    EXPECT_FALSE(RunAnalysis(view_, directory_ / "folder").analysed);
+    EXPECT_EQ(view_.messages.size(), 1u);
+}
+
+TEST_F(AnalysisRunTest, BinaryFileIsRefusedClearly) {
+    const auto input = directory_ / "image.png";
+    WriteBytes(input, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 24));
+    EXPECT_FALSE(RunAnalysis(view_, input).analysed);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_NE(view_.messages[0].find(u"テキストファイルではない"), std::u16string::npos);
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "image.sim.png"));
+}
+
+TEST_F(AnalysisRunTest, EmptyFileWritesMarksOnly) {
+    const auto input = directory_ / "empty.txt";
+    WriteBytes(input, "");
+    const auto summary = RunAnalysis(view_, input);
+    EXPECT_TRUE(summary.analysed);
+    EXPECT_EQ(view_.fields[ResultField::SimilarCount], u"0");
+    EXPECT_EQ(view_.fields[ResultField::UniqueShare], u"(-)");
+    EXPECT_EQ(Result(directory_ / "empty.sim.txt"), "\xFF\xFE");
+    EXPECT_EQ(Result(directory_ / "empty.uni.txt"), "\xFF\xFE");
+}
+
+TEST_F(AnalysisRunTest, LoneSurrogateIsKeptInBothLanguages) {
+    const std::u16string odd = u"壊れた\xD800文字を含む文です";
+    for (int language : {0, 1}) {
+        SCOPED_TRACE(language);
+        view_.language = language;
+        const auto input = Input("odd.txt", Lines({odd, odd}));
+        RunAnalysis(view_, input);
+        EXPECT_EQ(Result(directory_ / "odd.sim.txt"), Utf16LeBytes(Lines({odd, odd, u""}), true));
+    }
+}
+
+TEST_F(AnalysisRunTest, UnwritableResultStopsTheRunAfterTheFields) {
+    std::filesystem::create_directory(directory_ / "blocked.sim.txt");
+    const auto input = Input("blocked.txt", Lines({u"first line", u"second line"}));
+    EXPECT_THROW(RunAnalysis(view_, input), FileError);
+    EXPECT_EQ(view_.fields[ResultField::UniqueCount], u"2");
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "blocked.uni.txt"));
+}
+
+TEST_F(AnalysisRunTest, NestedRunFromThePumpLeavesTheOuterRunIntact) {
+    const auto outer = Input("outer.txt", Lines({u"outer one", u"outer one", u"outer two!"}));
+    const auto inner = Input("inner.txt", Lines({u"inner text", u"other text!"}));
+    RecordingView* view = &view_;
+    view_.onPump = [view, inner] { RunAnalysis(*view, inner); };
+    RunAnalysis(view_, outer);
+    // The nested run wrote its own files; the outer run finished last and shows its figures.
+    EXPECT_EQ(Result(directory_ / "inner.uni.txt"), Utf16LeBytes(Lines({u"inner text", u"other text!"}), true));
+    EXPECT_EQ(Result(directory_ / "outer.sim.txt"), Utf16LeBytes(Lines({u"outer one", u"outer one", u""}), true));
+    EXPECT_EQ(view_.path, PathToUtf16(inner));
+    EXPECT_EQ(view_.fields[ResultField::SimilarCount], u"2");
+    EXPECT_EQ(view_.range, 2);
+}
+
+}  // namespace
+}  // namespace kelvora

@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/cli/CliSupport.h"
+#include "platform/icu/IcuEncodingService.h"
+#include "tests/support/TestFiles.h"
+#include "textfile/TextFile.h"
+
+namespace kelvora {
+namespace {
+
+using testing::ReadBytes;
+using testing::TemporaryDirectory;
+using testing::Utf16LeBytes;
+using testing::WriteBytes;
+
+struct CommandOutput {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+CommandOutput RunCli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "kelvora-cli");
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    std::ostringstream out, err;
+    cli::CommandContext context{out, err};
+    const int status = cli::RunCommandLine(static_cast<int>(argv.size()), argv.data(), context);
+    return {status, out.str(), err.str()};
+}
+
+std::string Encode(std::u16string_view text, unsigned codePage) {
+    IcuEncodingService icu;
+    auto bytes = icu.Convert(Utf16ToLittleEndianBytes(text), 1200, codePage);
+    return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
+}
+
+// Japanese prose with two pairs of near-duplicates, one sentence a line.
+const std::u16string Sample =
+    u"新しい図書館は駅の北口から歩いて五分のところにあります。\n"
+    u"開館時間は平日が午前九時から午後八時まで、週末は午後五時までです。\n"
+    u"新しい図書館は駅の北口から歩いて五分の場所にあります。\n"
+    u"館内では飲み物の持ち込みが禁止されていますので、ご注意ください。\n"
+    u"開館時間は平日が午前九時から午後八時まで、土日は午後五時までです。\n"
+    u"貸出カードは窓口で身分証明書を見せればすぐに作れます。\n";
+
+TEST(AnalyzeCommand, EveryEncodingAndLineEndGivesTheSameResults) {
+    std::u16string crlf;
+    for (char16_t c : Sample) {
+        if (c == u'\n') crlf += u'\r';
+        crlf += c;
+    }
+    struct EncodingCase {
+        const char* what;
+        std::string bytes;
+    };
+    const EncodingCase cases[] = {
+        {"UTF-8", Encode(Sample, 65001)},
+        {"UTF-8 with mark", "\xEF\xBB\xBF" + Encode(Sample, 65001)},
+        {"UTF-16LE with mark", Utf16LeBytes(Sample, true)},
+        {"UTF-16BE with mark", "\xFE\xFF" + Encode(Sample, 1201)},
+        {"Shift_JIS", Encode(Sample, 932)},
+        {"EUC-JP", Encode(Sample, 51932)},
+        {"ISO-2022-JP", Encode(Sample, 50220)},
+        {"Shift_JIS, CR LF", Encode(crlf, 932)},
+        {"UTF-8, CR LF", Encode(crlf, 65001)},
+    };
+    const std::string expectedSimilar = Utf16LeBytes(
+        u"新しい図書館は駅の北口から歩いて五分のところにあります。\n"
+        u"新しい図書館は駅の北口から歩いて五分の場所にあります。\n\n"
+        u"開館時間は平日が午前九時から午後八時まで、週末は午後五時までです。\n"
+        u"開館時間は平日が午前九時から午後八時まで、土日は午後五時までです。\n\n",
+        true);
+    const std::string expectedUnique = Utf16LeBytes(
+        u"館内では飲み物の持ち込みが禁止されていますので、ご注意ください。\n"
+        u"貸出カードは窓口で身分証明書を見せればすぐに作れます。\n",
+        true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory directory;
+        const auto input = directory / "library.txt";
+        WriteBytes(input, c.bytes);
+        const auto result = RunCli({"analyze", "--json", input.string()});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, "{\"path\":\"" + input.string() +
+                                  "\",\"sentences\":6,\"similar\":4,\"unique\":2,\"sim_file\":\"" +
+                                  (directory / "library.sim.txt").string() + "\",\"uni_file\":\"" +
+                                  (directory / "library.uni.txt").string() + "\"}\n");
+        EXPECT_EQ(ReadBytes(directory / "library.sim.txt"), expectedSimilar);
+        EXPECT_EQ(ReadBytes(directory / "library.uni.txt"), expectedUnique);
+    }
+}
+
+TEST(AnalyzeCommand, HumanOutputShowsTheFourFigures) {
+    TemporaryDirectory directory;
+    WriteBytes(directory / "a.txt", Encode(Sample, 65001));
+    const auto result = RunCli({"analyze", (directory / "a.txt").string()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("類似文：   4 (66.7%)"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("非類似文： 2 (33.3%)"), std::string::npos) << result.out;
+}
+
+TEST(AnalyzeCommand, FailuresAreReportedAndTheRestIsAnalysed) {
+    TemporaryDirectory directory;
+    WriteBytes(directory / "good.txt", Encode(Sample, 65001));
+    std::filesystem::create_directory(directory / "blocked.sim.txt");
+    WriteBytes(directory / "blocked.txt", Encode(Sample, 65001));
+    const auto result = RunCli({"analyze", "--json", (directory / "missing.txt").string(),
+                             (directory / "blocked.txt").string(), (directory / "good.txt").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("missing.txt を開けませんでした。"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("blocked.sim.txt"), std::string::npos) << result.err;
+    // Only the good file reaches standard output.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    EXPECT_NE(result.out.find("good.txt"), std::string::npos);
+}
+
+TEST(AnalyzeCommand, EnglishModeWritesTheSegmentationDump) {
+    TemporaryDirectory directory;
+    WriteBytes(directory / "en.txt", "The first line is here\nThe first line is there\n");
+    const auto dump = directory / "dump" / "segmented.txt";
+    const auto result = RunCli({"analyze", "--lang", "en", "--segmentation-dump", dump.string(),
+                             (directory / "en.txt").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadBytes(dump).substr(0, 2), "\xFF\xFE");
+}
+
+TEST(AnalyzeCommand, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> usages = {
+        {}, {"analyze"}, {"analyze", "--lang", "fr", "x.txt"}, {"no-such-command"}};
+    for (const auto& usage : usages) {
+        EXPECT_EQ(RunCli(usage).status, 2);
+    }
+    EXPECT_EQ(RunCli({"--help"}).status, 0);
+    EXPECT_EQ(RunCli({"--version"}).status, 0);
+}
+
+TEST(DetectCommand, ShowsCodePageMarkAndCandidates) {
+    TemporaryDirectory directory;
+    WriteBytes(directory / "sjis.txt", Encode(Sample, 932));
+    WriteBytes(directory / "marked.txt", Utf16LeBytes(u"x", true));
+    auto result = RunCli({"detect", (directory / "sjis.txt").string(), (directory / "marked.txt").string()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("code page: 932\n  byte order mark: no"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("Shift_JIS (code page 932"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("code page: 1200\n  byte order mark: yes"), std::string::npos) << result.out;
+    EXPECT_EQ(RunCli({"detect", (directory / "none.txt").string()}).status, 1);
+}
+
+}  // namespace
+}  // namespace kelvora
