@@ -182,7 +182,8 @@ TEST_F(AnalysisRunTest, InputThatCannotBeReadWritesNothing) {
 
 TEST_F(AnalysisRunTest, BinaryFileIsRefusedClearly) {
     const auto input = directory_ / "image.png";
-    WriteBytes(input, std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 24));
+    const char header[] = "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10";
+    WriteBytes(input, std::string(header, sizeof header - 1));
     EXPECT_FALSE(RunAnalysis(view_, input).analysed);
     ASSERT_EQ(view_.messages.size(), 1u);
     EXPECT_NE(view_.messages[0].find(u"テキストファイルではない"), std::u16string::npos);
