@@ -52,7 +52,15 @@ bool IsAllLower(std::u16string_view text) { return AllUnitsHave(text, u_islower)
 
 std::u16string SetNumberedLinesApart(std::u16string_view text) {
     static const Regex numberedLine = CompileRegex(u"(\\n[0-9\\. ]+ *.+?\\n)");
-    return RegexReplaceAll(text, numberedLine, u"\\1\n");
+    // Every match ends with a line feed, so the search stops at the last one and the rest is copied
+    // as it is. Searching the rest would be harmful: a last line of spaces that no line feed ends
+    // makes the engine try every way of sharing the spaces between "[0-9\\. ]+", " *" and ".+?",
+    // cubic in their number, and about a hundred spaces made it give up with an error.
+    const std::size_t lastLineFeed = text.rfind(u'\n');
+    if (lastLineFeed == std::u16string_view::npos) return std::u16string(text);
+    std::u16string result = RegexReplaceAll(text.substr(0, lastLineFeed + 1), numberedLine, u"\\1\n");
+    result.append(text.substr(lastLineFeed + 1));
+    return result;
 }
 
 std::u16string BreakAfterSentencePeriods(std::u16string_view text) {

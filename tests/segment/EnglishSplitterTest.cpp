@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "segment/EnglishSplitterSteps.h"
 #include "segment/SegmentationSettings.h"
 #include "textfile/FileError.h"
+#include "util/Regex.h"
 #include "util/Utf.h"
 
 namespace kelvora {
@@ -179,6 +181,41 @@ TEST(EnglishNumberedLines, EveryOtherNumberedLineAfterALineFeedIsSetApart) {
     for (const auto& c : cases) ExpectStep(SetNumberedLinesApart, c);
 }
 
+TEST(EnglishNumberedLines, LongLastLineWithoutLineFeedIsLeftAlone) {
+    // Former bug: the engine gave up with an error on about a hundred trailing spaces, trying every
+    // way of sharing them between the parts of the pattern.
+    const std::u16string spaces(5000, u' ');
+    const std::u16string numbers = [] {
+        std::u16string s;
+        for (int i = 0; i < 2000; ++i) s += u"1. ";
+        return s;
+    }();
+    const TextCase cases[] = {
+        {u"Some text.\n" + spaces, u"Some text.\n" + spaces},
+        {u"Some text.\n" + numbers, u"Some text.\n" + numbers},
+        {u"Some text.\n" + spaces + u"x", u"Some text.\n" + spaces + u"x"},
+        {u"a\n" + spaces + u"\n" + spaces, u"a\n" + spaces + u"\n\n" + spaces},
+        {u"a\n1\n" + spaces, u"a\n1\n" + spaces},
+    };
+    for (const auto& c : cases) ASSERT_NO_THROW(ExpectStep(SetNumberedLinesApart, c));
+}
+
+TEST(EnglishNumberedLines, AgreesWithTheWholePatternOnRandomTexts) {
+    // The step searches only up to the last line feed; over short texts the plain replacement over
+    // the whole text must give the same result.
+    const Regex numberedLine = CompileRegex(u"(\\n[0-9\\. ]+ *.+?\\n)");
+    const char16_t alphabet[] = {u'\n', u'\n', u'\r', u'1', u'2', u'.', u' ', u' ', u'a', u'-'};
+    std::mt19937 random(1217);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+    std::uniform_int_distribution<int> length(0, 30);
+    for (int round = 0; round < 2000; ++round) {
+        std::u16string text;
+        for (int i = length(random); i > 0; --i) text.push_back(alphabet[pick(random)]);
+        SCOPED_TRACE(Visible(text));
+        ASSERT_EQ(SetNumberedLinesApart(text), RegexReplaceAll(text, numberedLine, u"\\1\n"));
+    }
+}
+
 TEST(EnglishPageNumbers, PageNumberLineFollowedByTwoLineEndsIsRemoved) {
     const TextCase cases[] = {
         {u"a\n- 12 -\n\nb", u"ab"},
@@ -313,6 +350,12 @@ TEST_F(EnglishSplitterTest, CopyUnderAFileThrows) {
     std::u16string text = u"One. Two";
     EXPECT_THROW(SplitEnglishSentences(text), FileError);
     EXPECT_EQ(text, u"One. \nTwo");
+}
+
+TEST_F(EnglishSplitterTest, LastLineOfIndentationWithoutLineFeed) {
+    std::u16string text = u"A line.\n" + std::u16string(300, u' ');
+    ASSERT_NO_THROW(SplitEnglishSentences(text));
+    EXPECT_EQ(text, u"A line.\n\n" + std::u16string(300, u' '));
 }
 
 struct ClassCase {

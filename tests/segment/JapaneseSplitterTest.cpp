@@ -1,10 +1,12 @@
 #include "segment/JapaneseSplitter.h"
 
 #include <random>
+#include <utility>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "util/Regex.h"
 #include "util/Utf.h"
 
 namespace kelvora {
@@ -133,9 +135,22 @@ TEST(JapaneseSplitter, KeepsALoneSurrogate) {
     EXPECT_EQ(text, expected);
 }
 
-TEST(JapaneseSplitter, OnlyInsertsLineFeeds) {
-    // Random texts over the characters the rules look at: removing every line feed from the result
-    // must give back the input without its line feeds.
+// The four rules applied plainly, each over the whole text.
+std::u16string SplitPlainly(std::u16string text) {
+    const std::pair<const char16_t*, const char16_t*> rules[] = {
+        {u"([。！？]+)", u"\\1\n"},
+        {u"^([\\(（＜〔].+?[\\)）＞〕])", u"\n\\1\n"},
+        {u"^([　 ]+)", u"\\1\n"},
+        {u"([「」])", u"\n\\1\n"},
+    };
+    for (const auto& [pattern, format] : rules) text = RegexReplaceAll(text, CompileRegex(pattern), format);
+    return text;
+}
+
+TEST(JapaneseSplitter, OnlyInsertsLineFeedsAndAgreesWithThePlainRules) {
+    // Random texts over the characters the rules look at. Removing every line feed from the result
+    // must give back the input without its line feeds; and the splitter, which searches each rule
+    // only up to the last character a match can end with, must agree with the plain rules.
     const char16_t alphabet[] = u"。！？（）(〔〕＜＞)「」　 \r\n\u2028あ字aZ1\t";
     const std::size_t alphabetSize = std::size(alphabet) - 1;
     std::mt19937 random(20261217);
@@ -145,15 +160,29 @@ TEST(JapaneseSplitter, OnlyInsertsLineFeeds) {
         std::erase(s, u'\n');
         return s;
     };
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         std::u16string input;
         for (int i = length(random); i > 0; --i) input.push_back(alphabet[pick(random)]);
         std::u16string text = input;
         SplitJapaneseSentences(text);
         SCOPED_TRACE(Utf16ToUtf8(input));
         ASSERT_EQ(withoutLineFeeds(text), withoutLineFeeds(input));
-        ASSERT_GE(text.size(), input.size());
+        ASSERT_EQ(text, SplitPlainly(input));
     }
+}
+
+TEST(JapaneseSplitter, ManyUnclosedBracketsAtLineStarts) {
+    // Former bug: every unclosed bracket at a line start sent the engine to the end of the text, and
+    // eight thousand such lines made it give up with an error.
+    std::u16string input;
+    for (int i = 0; i < 20000; ++i) input += u"(閉じない注\n";
+    std::u16string text = input;
+    ASSERT_NO_THROW(SplitJapaneseSentences(text));
+    EXPECT_EQ(text, input);
+    // One closing bracket at the end: the first bracket's stretch runs to it.
+    text = input + u")";
+    ASSERT_NO_THROW(SplitJapaneseSentences(text));
+    EXPECT_EQ(text, u"\n" + input + u")\n");
 }
 
 }  // namespace
