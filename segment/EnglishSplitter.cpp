@@ -25,9 +25,10 @@ bool IsCandidateWordUnit(char16_t unit) {
     return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'.';
 }
 
-// The candidate word of the period run that starts at periodIndex. The walk back stops after
-// LongestEnglishAbbreviation + 1 units: a longer word is no abbreviation whatever its beginning,
-// and an unbounded walk would make a long run such as "A.b.A.b.A.b" quadratic.
+// The candidate word of the period run that starts at periodIndex, for the abbreviation lookup only.
+// The walk back stops after LongestEnglishAbbreviation + 1 units, so a longer word comes back as its
+// tail of that length: it is no abbreviation either way, and an unbounded walk would make a long run
+// such as "A.b.A.b.A.b" quadratic.
 std::u16string_view CandidateWord(std::u16string_view text, std::size_t periodIndex) {
     const std::size_t end = periodIndex + 1;
     // Only "." takes part in a word; a run that starts with ． or 。 has an empty one.
