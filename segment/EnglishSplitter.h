@@ -9,6 +9,7 @@
 
 namespace kelvora {
 
+// Makes the Japanese locale the process-wide default first (SelectJapaneseLocale) and leaves it so.
 // Throws FileError when the diagnostic copy cannot be written; the text is complete by then.
 void SplitEnglishSentences(std::u16string& text);
 

@@ -1,0 +1,121 @@
+#include "segment/EnglishSplitter.h"
+
+#include <algorithm>
+
+#include <unicode/uchar.h>
+
+#include "segment/EnglishAbbreviationTable.h"
+#include "segment/EnglishSplitterSteps.h"
+#include "segment/SegmentationSettings.h"
+#include "textfile/CodePages.h"
+#include "textfile/TextFile.h"
+#include "util/JapaneseLocale.h"
+#include "util/Regex.h"
+
+namespace kelvora {
+namespace {
+
+template <typename Property>
+bool AllUnitsHave(std::u16string_view text, Property property) {
+    // Code unit by code unit: a surrogate is in none of the classes.
+    return std::all_of(text.begin(), text.end(), [&](char16_t unit) { return property(unit) != 0; });
+}
+
+bool IsCandidateWordUnit(char16_t unit) {
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'.';
+}
+
+// The candidate word of the period run that starts at periodIndex, for the abbreviation lookup only.
+// The walk back stops after LongestEnglishAbbreviation + 1 units, so a longer word comes back as its
+// tail of that length: it is no abbreviation either way, and an unbounded walk would make a long run
+// such as "A.b.A.b.A.b" quadratic.
+std::u16string_view CandidateWord(std::u16string_view text, std::size_t periodIndex) {
+    const std::size_t end = periodIndex + 1;
+    // Only "." takes part in a word; a run that starts with ． or 。 has an empty one.
+    if (!IsCandidateWordUnit(text[periodIndex])) return {};
+    std::size_t start = periodIndex;
+    while (start > 0 && IsCandidateWordUnit(text[start - 1]) && end - start <= LongestEnglishAbbreviation) --start;
+    return text.substr(start, end - start);
+}
+
+bool SameCharacterClass(char16_t before, char16_t after) {
+    const std::u16string_view beforeText(&before, 1);
+    const std::u16string_view afterText(&after, 1);
+    return (IsAllDigits(beforeText) && IsAllDigits(afterText)) || (IsAllUpper(beforeText) && IsAllUpper(afterText)) ||
+           (IsAllLower(beforeText) && IsAllLower(afterText));
+}
+
+}  // namespace
+
+bool IsAllDigits(std::u16string_view text) { return AllUnitsHave(text, u_isdigit); }
+bool IsAllUpper(std::u16string_view text) { return AllUnitsHave(text, u_isupper); }
+bool IsAllLower(std::u16string_view text) { return AllUnitsHave(text, u_islower); }
+
+std::u16string SetNumberedLinesApart(std::u16string_view text) {
+    static const Regex numberedLine = CompileRegex(u"(\\n[0-9\\. ]+ *.+?\\n)");
+    // Every match ends with a line feed, so the search stops at the last one and the rest is copied
+    // as it is. Searching the rest would be harmful: a last line of spaces that no line feed ends
+    // makes the engine try every way of sharing the spaces between "[0-9\\. ]+", " *" and ".+?",
+    // cubic in their number, and about a hundred spaces made it give up with an error.
+    const std::size_t lastLineFeed = text.rfind(u'\n');
+    if (lastLineFeed == std::u16string_view::npos) return std::u16string(text);
+    std::u16string result = RegexReplaceAll(text.substr(0, lastLineFeed + 1), numberedLine, u"\\1\n");
+    result.append(text.substr(lastLineFeed + 1));
+    return result;
+}
+
+std::u16string BreakAfterSentencePeriods(std::u16string_view text) {
+    static const Regex candidate = CompileRegex(u"(.)([\\.．。]+ *)(.)");
+    const RegexSubject subject = ToRegexSubject(text);
+    std::u16string output;
+    output.reserve(text.size() + text.size() / 32);
+    std::size_t searchStart = 0;
+    RegexMatch match;
+    // Each search treats the search start as the start of the subject (default flags); positions
+    // in the match count from there. A candidate spans at least three units, so the loop moves on.
+    while (boost::regex_search(subject.cbegin() + static_cast<std::ptrdiff_t>(searchStart), subject.cend(), match,
+                               candidate)) {
+        const std::size_t before = searchStart + static_cast<std::size_t>(match.position(1));
+        const std::size_t period = before + 1;
+        const std::size_t after = searchStart + static_cast<std::size_t>(match.position(3));
+        // The piece ends with the period run and the spaces after it; the line feed goes after them.
+        output.append(text.substr(searchStart, after - searchStart));
+        if (!SameCharacterClass(text[before], text[after]) && !IsEnglishAbbreviation(CandidateWord(text, period))) {
+            output.push_back(u'\n');
+        }
+        searchStart = after;
+    }
+    output.append(text.substr(searchStart));
+    return output;
+}
+
+std::u16string RemovePageNumberLines(std::u16string_view text) {
+    static const Regex pageNumberLine = CompileRegex(u"[\\r\\n][-―] ?[0-9]+ ?[-―][\\r\\n][\\r\\n]");
+    return RegexReplaceAll(text, pageNumberLine, u"");
+}
+
+std::u16string ConvertCrLfToLf(std::u16string_view text) {
+    static const Regex crLf = CompileRegex(u"\\r\\n");
+    return RegexReplaceAll(text, crLf, u"\n");
+}
+
+std::u16string SqueezeEmptyLines(std::u16string_view text) {
+    static const Regex lineFeedRun = CompileRegex(u"\\n\\n+");
+    return RegexReplaceAll(text, lineFeedRun, u"\n\n");
+}
+
+void SplitEnglishSentences(std::u16string& text) {
+    // Classification uses ICU and does not need it; formatting elsewhere follows the selected locale.
+    SelectJapaneseLocale();
+    // Each step's result replaces the text before the next runs: an engine error leaves the result
+    // of the last completed step.
+    text = SetNumberedLinesApart(text);
+    text = BreakAfterSentencePeriods(text);
+    text = RemovePageNumberLines(text);
+    text = ConvertCrLfToLf(text);
+    text = SqueezeEmptyLines(text);
+    // The text is complete before the copy is written; a write failure throws FileError.
+    WriteTextFile(SegmentationDumpPath(), text, CodePageUtf16Le, true);
+}
+
+}  // namespace kelvora
