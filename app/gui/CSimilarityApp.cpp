@@ -23,7 +23,6 @@ std::vector<std::filesystem::path> CommandLineFiles(const QStringList& arguments
 
 CSimilarityApp::CSimilarityApp(int& argc, char** argv) : application_(argc, argv), userInterface_(presenter_) {
     QApplication::setApplicationName(QStringLiteral("kelvora"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Kelvora"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kelvora"));
     QIcon icon(QStringLiteral(":/icons/kelvora.svg"));

@@ -189,6 +189,8 @@ void CSimilarityDlg::PumpOneMessage() { QCoreApplication::processEvents(QEventLo
 
 void CSimilarityDlg::OnDropFiles(const std::vector<std::filesystem::path>& paths) {
     for (const auto& path : paths) {
+        // Closed during an earlier run of this list: the user has left, so start no more files.
+        if (!isVisible()) break;
         try {
             RunAnalysis(*this, path);
         } catch (const FileError& error) {

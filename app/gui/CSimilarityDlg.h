@@ -52,7 +52,8 @@ public:
     void PumpOneMessage() override;
 
     // Analyses the files in order, each to completion. A file error stops the list: it is shown
-    // with a stop icon and the files after it are not analysed. Emits FilesAnalysed at the end.
+    // with a stop icon and the files after it are not analysed. Nor are they once the dialog has
+    // been closed (a run in progress cannot be cut short). Emits FilesAnalysed at the end.
     void OnDropFiles(const std::vector<std::filesystem::path>& paths);
     // Analyses the files once the current event has been handled.
     void QueueFiles(std::vector<std::filesystem::path> paths);

@@ -146,6 +146,7 @@ private slots:
     void DropDuringARunStartsNestedRuns();
     void UnwritableResultFileStopsTheDrop();
     void UnopenableFileIsReportedAndTheNextAnalysed();
+    void ClosingDuringARunStartsNoFurtherFiles();
     void EmptyFileLeavesTheProgressBarStill();
     void HelpKeyShowsHelp();
     void CommandLineFilesAreMadeAbsolute();
@@ -560,6 +561,19 @@ void CSimilarityDlgTest::UnopenableFileIsReportedAndTheNextAnalysed() {
     QVERIFY(presenter_.messages.front().busy);
     QVERIFY(!QFile::exists(Path(QStringLiteral("missing.sim.txt"))));
     CheckFigures(AlphaFigures);
+}
+
+void CSimilarityDlgTest::ClosingDuringARunStartsNoFurtherFiles() {
+    const QString alpha = WriteFixture(QStringLiteral("alpha.txt"), AlphaLines);
+    const QString beta = WriteFixture(QStringLiteral("beta.txt"), BetaLines);
+    RecordingDlg* dialog = dialog_.get();
+    QVERIFY(DropAndWait({QUrl::fromLocalFile(alpha), QUrl::fromLocalFile(beta)}, [dialog] {
+        QMetaObject::invokeMethod(dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
+    }));
+    // The run that was going on finished whole; the next file was not started.
+    QCOMPARE(dialog_->log, (QStringList{"path alpha.txt", "language 0", "similar 2"}));
+    QVERIFY(QFile::exists(Path(QStringLiteral("alpha.uni.txt"))));
+    QVERIFY(!QFile::exists(Path(QStringLiteral("beta.sim.txt"))));
 }
 
 void CSimilarityDlgTest::EmptyFileLeavesTheProgressBarStill() {
