@@ -58,15 +58,18 @@ Qt::DropAction ReadOnlyAction(Qt::DropActions possible) {
     return Qt::IgnoreAction;
 }
 
-// Accepts a drag that carries at least one local file and can be copied or linked.
-void AcceptFileDrag(QDropEvent* event) {
+// Accepts a drag or drop that carries local files and can be copied or linked, as that action;
+// returns the files (none when the event was ignored).
+std::vector<std::filesystem::path> AcceptFileDrop(QDropEvent* event) {
     const Qt::DropAction action = ReadOnlyAction(event->possibleActions());
-    if (action == Qt::IgnoreAction || LocalFilePaths(event->mimeData()).empty()) {
+    std::vector<std::filesystem::path> paths = LocalFilePaths(event->mimeData());
+    if (action == Qt::IgnoreAction || paths.empty()) {
         event->ignore();
-        return;
+        return {};
     }
     event->setDropAction(action);
     event->accept();
+    return paths;
 }
 
 QLineEdit* MakeResultField(QWidget* parent, const char* id) {
@@ -216,23 +219,16 @@ void CSimilarityDlg::QueueFiles(std::vector<std::filesystem::path> paths) {
         this, [this, paths = std::move(paths)] { OnDropFiles(paths); }, Qt::QueuedConnection);
 }
 
-void CSimilarityDlg::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrag(event); }
+void CSimilarityDlg::dragEnterEvent(QDragEnterEvent* event) { AcceptFileDrop(event); }
 
-void CSimilarityDlg::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrag(event); }
+void CSimilarityDlg::dragMoveEvent(QDragMoveEvent* event) { AcceptFileDrop(event); }
 
 void CSimilarityDlg::dropEvent(QDropEvent* event) {
-    std::vector<std::filesystem::path> paths = LocalFilePaths(event->mimeData());
-    const Qt::DropAction action = ReadOnlyAction(event->possibleActions());
-    if (paths.empty() || action == Qt::IgnoreAction) {
-        event->ignore();
-        return;
-    }
-    event->setDropAction(action);
-    event->accept();
-    // The files are analysed after the drop has returned: the dragging program is released at
-    // once instead of waiting for every run, and a drop made during a run is taken up by the
-    // run's next PumpOneMessage like any other event.
-    QueueFiles(std::move(paths));
+    std::vector<std::filesystem::path> paths = AcceptFileDrop(event);
+    // A drop without local files does nothing. The files are analysed after the drop has
+    // returned: the dragging program is released at once instead of waiting for every run, and a
+    // drop made during a run is taken up by the run's next PumpOneMessage like any other event.
+    if (!paths.empty()) QueueFiles(std::move(paths));
 }
 
 void CSimilarityDlg::keyPressEvent(QKeyEvent* event) {
