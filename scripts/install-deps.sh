@@ -6,7 +6,7 @@ packages=(
   libboost-regex-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  qt6-base-dev fonts-ipafont-gothic xvfb xauth
+  qt6-base-dev libqt6svg6 fonts-ipafont-gothic xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

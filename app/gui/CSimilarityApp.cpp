@@ -1,0 +1,57 @@
+#include "app/gui/CSimilarityApp.h"
+
+#include <QCommandLineParser>
+#include <QIcon>
+
+#include "app/gui/CSimilarityDlg.h"
+#include "app/gui/QtText.h"
+#include "platform/icu/IcuEncodingService.h"
+#include "util/JapaneseLocale.h"
+
+namespace kelvora {
+
+std::vector<std::filesystem::path> CommandLineFiles(const QStringList& arguments) {
+    std::vector<std::filesystem::path> files;
+    for (const QString& argument : arguments) {
+        if (argument.isEmpty()) continue;
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(ToPath(argument), error);
+        files.push_back(error ? ToPath(argument) : std::move(absolute));
+    }
+    return files;
+}
+
+CSimilarityApp::CSimilarityApp(int& argc, char** argv) : application_(argc, argv), userInterface_(presenter_) {
+    QApplication::setApplicationName(QStringLiteral("kelvora"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kelvora"));
+    QIcon icon(QStringLiteral(":/icons/kelvora.svg"));
+    QApplication::setWindowIcon(icon.isNull() ? QIcon::fromTheme(QStringLiteral("kelvora")) : icon);
+}
+
+CSimilarityApp::~CSimilarityApp() { InstallUserInterface(nullptr); }
+
+int CSimilarityApp::InitInstance() {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Finds near-duplicate sentences in text files dropped onto its window, or named here."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Text files to analyse once the window is up."),
+                                 QStringLiteral("[FILE...]"));
+    parser.process(application_);
+
+    // After QApplication, which sets the locale from the environment when it starts.
+    SelectJapaneseLocale();
+    InstallIcuEncodingService();
+    InstallUserInterface(&userInterface_);
+
+    CSimilarityDlg dialog(presenter_);
+    dialog.show();
+    if (auto files = CommandLineFiles(parser.positionalArguments()); !files.empty()) {
+        dialog.QueueFiles(std::move(files));
+    }
+    return QApplication::exec();
+}
+
+}  // namespace kelvora

@@ -1,0 +1,18 @@
+#include "app/gui/QtUserInterface.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "app/gui/QtText.h"
+
+namespace kelvora {
+
+void QtUserInterface::ShowMessage(std::u16string_view text) {
+    presenter_.Present(QApplication::activeWindow(), MessageIcon::Warning, ToQString(text));
+}
+
+void QtUserInterface::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void QtUserInterface::EndBusy() { QGuiApplication::restoreOverrideCursor(); }
+
+}  // namespace kelvora
