@@ -16,30 +16,25 @@
 
 namespace kelvora {
 
+// A node's children are one list in the order their characters were first inserted, kept as two
+// parallel arrays: the characters side by side, so that the linear search of a level reads one
+// short contiguous run instead of chasing a link per sibling, and the owned child nodes.
 struct TrieNode {
     char16_t character = 0;
     std::u16string value;  // empty: no entry ends here
-    std::unique_ptr<TrieNode> firstChild;
-    std::unique_ptr<TrieNode> nextSibling;
-    TrieNode* lastChild = nullptr;  // appends stay O(1)
+    std::u16string childCharacters;
+    std::vector<std::unique_ptr<TrieNode>> children;
 
     TrieNode* FindChild(char16_t wanted) const {
-        for (TrieNode* child = firstChild.get(); child; child = child->nextSibling.get()) {
-            if (child->character == wanted) return child;
-        }
-        return nullptr;
+        const std::size_t at = childCharacters.find(wanted);
+        return at == std::u16string::npos ? nullptr : children[at].get();
     }
     TrieNode* AppendChild(char16_t newCharacter) {
         auto child = std::make_unique<TrieNode>();
         child->character = newCharacter;
-        TrieNode* added = child.get();
-        if (lastChild) {
-            lastChild->nextSibling = std::move(child);
-        } else {
-            firstChild = std::move(child);
-        }
-        lastChild = added;
-        return added;
+        childCharacters.push_back(newCharacter);
+        children.push_back(std::move(child));
+        return children.back().get();
     }
 };
 
@@ -62,8 +57,7 @@ void DestroyIteratively(std::unique_ptr<TrieNode> root) {
         std::unique_ptr<TrieNode> node = std::move(pending.back());
         pending.pop_back();
         if (!node) continue;
-        if (node->firstChild) pending.push_back(std::move(node->firstChild));
-        if (node->nextSibling) pending.push_back(std::move(node->nextSibling));
+        for (auto& child : node->children) pending.push_back(std::move(child));
     }
 }
 
@@ -243,33 +237,31 @@ std::int32_t ReplacementDictionary::CountOccurrences(std::u16string_view text) {
 
 void ReplacementDictionary::RebuildEntryList() {
     entries_.clear();
-    // Depth first with an explicit stack: a recursive walk could exhaust the stack on long keys or
-    // wide levels. A node's sibling is visited, with everything below it, before the node's
-    // children; prefix holds the characters above the node being visited.
-    struct Visit {
-        const TrieNode* node;
-        std::size_t depth;          // characters above node
-        char16_t parentCharacter;   // for a first child: the last of those characters
+    // The order of a walk that visits a node, then its next sibling with all that follows it, then
+    // its first child: each child list is listed whole, then the lists below its members are
+    // walked, last member first. An explicit stack, since a recursive walk could exhaust the
+    // stack on long keys.
+    struct Level {
+        const TrieNode* parent;
+        std::size_t depth;  // characters from the root to parent, parent's own included
     };
+    // The characters down to the level being listed. Levels taken off the stack after a level was
+    // pushed lie below its later siblings and rewrite prefix only from its last position on, so
+    // restoring that one position is enough.
     std::u16string prefix;
-    std::vector<Visit> pending;
-    if (root_->firstChild) pending.push_back({root_->firstChild.get(), 0, 0});
+    std::vector<Level> pending{{root_.get(), 0}};
     while (!pending.empty()) {
-        const Visit visit = pending.back();
+        const Level level = pending.back();
         pending.pop_back();
-        const TrieNode* node = visit.node;
-        // The sibling subtrees visited since this visit was queued wrote prefix only from position
-        // depth - 1 on, so only that position needs restoring.
-        prefix.resize(visit.depth);
-        if (visit.depth > 0) prefix.back() = visit.parentCharacter;
-        if (!node->value.empty()) {
-            std::u16string key = prefix;
-            key.push_back(node->character);
-            entries_.push_back(DictionaryEntry{std::move(key), node->value});
+        prefix.resize(level.depth);
+        if (level.depth > 0) prefix.back() = level.parent->character;
+        for (const auto& child : level.parent->children) {
+            if (!child->value.empty()) entries_.push_back(DictionaryEntry{prefix + child->character, child->value});
         }
-        // The child waits below the sibling, so the sibling's whole subtree comes first.
-        if (node->firstChild) pending.push_back({node->firstChild.get(), visit.depth + 1, node->character});
-        if (node->nextSibling) pending.push_back({node->nextSibling.get(), visit.depth, visit.parentCharacter});
+        // Pushed first to last, so the last member's children come off the stack first.
+        for (const auto& child : level.parent->children) {
+            if (!child->children.empty()) pending.push_back({child.get(), level.depth + 1});
+        }
     }
 }
 

@@ -12,11 +12,21 @@ bool IsLineBreak(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
 
 void ReplaceAll(std::u16string& text, std::u16string_view find, std::u16string_view replacement) {
     if (find.empty()) return;
-    std::size_t position = 0;
-    while ((position = text.find(find, position)) != std::u16string::npos) {
-        text.replace(position, find.size(), replacement);
-        position += replacement.size();
+    std::size_t position = text.find(find);
+    if (position == std::u16string::npos) return;
+    // Built afresh rather than replaced in place: one pass, however many occurrences. Searching
+    // the original behind each occurrence is searching behind each inserted replacement.
+    std::u16string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    while (position != std::u16string::npos) {
+        result.append(text, copied, position - copied);
+        result.append(replacement);
+        copied = position + find.size();
+        position = text.find(find, copied);
     }
+    result.append(text, copied);
+    text = std::move(result);
 }
 
 std::u16string FlattenLineBreaks(std::u16string text) {
@@ -53,7 +63,8 @@ std::u16string StripQuotes(std::u16string value) {
 std::u16string FormatThousands(std::int32_t number) {
     // The magnitude as unsigned, so that the most negative value has one.
     const std::uint32_t magnitude = number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
-    const std::string digits = (number < 0 ? "-" : "") + std::to_string(magnitude);
+    std::string digits = number < 0 ? "-" : "";
+    digits += std::to_string(magnitude);
     static const Regex grouping = CompileRegex(u"(\\d)(?=(\\d{3})+(?!\\d))");
     return RegexReplaceAll(Utf8ToUtf16(digits), grouping, u"\\1,");
 }
