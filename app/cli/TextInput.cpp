@@ -80,8 +80,11 @@ bool ReadInputText(const std::string& name, CommandContext& context, std::u16str
     const CancelFlag neverCancelled{0};
     bool hadBom = false;
     const unsigned codePage = ReadTextFile(neverCancelled, name, text, hadBom);
+    // Nothing decoded from a file that has content (beyond a byte order mark) is a failure, not
+    // an empty text.
     std::error_code sizeError;
-    if (codePage == 0 && std::filesystem::file_size(name, sizeError) > 0 && !sizeError) {
+    const auto size = std::filesystem::file_size(name, sizeError);
+    if (!sizeError && size > 0 && (codePage == 0 || (text.empty() && !hadBom))) {
         ReportFailure(context, name, "cannot be read, or its encoding cannot be told");
         return false;
     }
