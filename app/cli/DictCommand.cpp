@@ -70,7 +70,7 @@ void RunDict(DictAction action, const DictOptions& options, CommandContext& cont
         dictionary.SaveToFile(options.output);  // a FileError ends the command with status 1
         break;
     }
-    context.out.flush();
+    FinishOutput(context);
 }
 
 }  // namespace

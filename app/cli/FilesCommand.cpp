@@ -44,7 +44,7 @@ void RunFiles(const FilesOptions& options, CommandContext& context) {
     }
     const char separator = options.nullSeparated ? '\0' : '\n';
     for (const auto& file : files) context.out << Utf16ToUtf8(file) << separator;
-    context.out.flush();
+    FinishOutput(context);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ void RunRomaji(const std::string& text, CommandContext& context) {
         }
         WriteUtf8(context, KanaToRomaji(Utf8ToUtf16(text)));
         context.out << '\n';
+        FinishOutput(context);
         return;
     }
     std::u16string input;
@@ -31,7 +32,7 @@ void RunRomaji(const std::string& text, CommandContext& context) {
         context.out << '\n';
         start = end + 1;
     }
-    context.out.flush();
+    FinishOutput(context);
 }
 
 }  // namespace

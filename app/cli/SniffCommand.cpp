@@ -16,7 +16,7 @@ void RunSniff(const std::vector<std::string>& files, CommandContext& context) {
         const unsigned codePage = sniffer.DetectJapaneseEncoding(ByteView(bytes));
         context.out << file << ": " << std::to_string(codePage) << ' ' << JapaneseEncodingName(codePage) << '\n';
     }
-    context.out.flush();
+    FinishOutput(context);
 }
 
 }  // namespace

@@ -93,4 +93,9 @@ bool ReadInputText(const std::string& name, CommandContext& context, std::u16str
 
 void WriteUtf8(CommandContext& context, std::u16string_view text) { context.out << Utf16ToUtf8(text); }
 
+void FinishOutput(CommandContext& context) {
+    context.out.flush();
+    if (!context.out) ReportFailure(context, "standard output", "cannot be written");
+}
+
 }  // namespace kelvora::cli

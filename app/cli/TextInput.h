@@ -24,4 +24,7 @@ void ReportFailure(CommandContext& context, std::string_view name, std::string_v
 
 void WriteUtf8(CommandContext& context, std::u16string_view text);
 
+// Flushes standard output; a write error (a full disk, a closed file) is a failure, not success.
+void FinishOutput(CommandContext& context);
+
 }  // namespace kelvora::cli

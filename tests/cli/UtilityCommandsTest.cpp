@@ -274,6 +274,7 @@ TEST(CliProgram, PipesThroughStandardStreams) {
         {"printf 'きょうと\\n' | '" + program + "' romaji", "kyouto\n", 0},
         {"printf '\\377' | '" + program + "' romaji 2>/dev/null", "", 1},
         {"'" + program + "' sniff 2>/dev/null", "", 2},
+        {"'" + program + "' romaji かな >/dev/full 2>/dev/null", "", 1},  // a write error is no success
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
