@@ -175,6 +175,8 @@ bool DeletePath(std::u16string_view path) {
     std::error_code error;
     const fs::file_status status = fs::symlink_status(target, error);
     if (error || !fs::exists(status)) return fail(error ? error : std::make_error_code(std::errc::no_such_file_or_directory));
+    // The root of the file system is never a sensible target, whatever spelling reaches it.
+    if (fs::weakly_canonical(target, error) == fs::path("/")) return fail(std::make_error_code(std::errc::permission_denied));
     fs::remove_all(target, error);
     if (error) return fail(error);
     return true;

@@ -44,7 +44,7 @@ std::u16string TempFilePath();
 
 // Removes a file, or a directory with everything in it (symbolic links themselves, never their
 // targets). A failure, a missing path included, is reported through the user interface; the
-// result says whether the path was removed.
+// result says whether the path was removed. The root directory "/" is refused.
 bool DeletePath(std::u16string_view path);
 
 // The paths of a path list: cut at every double quote, empty pieces and single spaces dropped.

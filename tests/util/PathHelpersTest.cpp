@@ -279,6 +279,10 @@ TEST_F(FileTreeTest, DeletePathRemovesFilesAndTreesAndReportsFailures) {
     EXPECT_FALSE(DeletePath(root_));
     ASSERT_EQ(userInterface.messages.size(), 1u);
     EXPECT_EQ(userInterface.messages[0].rfind(root_ + u" を削除できませんでした。", 0), 0u);
+
+    userInterface.messages.clear();
+    EXPECT_FALSE(DeletePath(u""));
+    EXPECT_EQ(userInterface.messages.size(), 1u);
 }
 
 TEST(ProgramPaths, ModulePathIsThisTestProgram) {
