@@ -24,7 +24,10 @@ int RunCommandLine(int argc, char** argv, CommandContext& context) {
                  "kelvora-cli"};
     app.set_version_flag("--version", "kelvora-cli 1.0.0");
     app.require_subcommand(1);
-    for (RegisterCommand add : {RegisterAnalyzeCommand, RegisterDetectCommand}) add(app, context);
+    for (RegisterCommand add : {RegisterAnalyzeCommand, RegisterDetectCommand, RegisterRomajiCommand, RegisterSniffCommand,
+                                RegisterDictCommand, RegisterFilesCommand}) {
+        add(app, context);
+    }
 
     try {
         app.parse(argc, argv);

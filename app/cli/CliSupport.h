@@ -19,6 +19,7 @@ struct CommandContext {
     std::ostream& out;
     std::ostream& err;
     int exitStatus = ExitSuccess;
+    std::istream* in = nullptr;  // standard input when null
 };
 
 // Each subcommand adds itself to the application; its callback runs after a successful parse
@@ -40,5 +41,9 @@ private:
 
 void RegisterAnalyzeCommand(CLI::App& app, CommandContext& context);
 void RegisterDetectCommand(CLI::App& app, CommandContext& context);
+void RegisterRomajiCommand(CLI::App& app, CommandContext& context);
+void RegisterSniffCommand(CLI::App& app, CommandContext& context);
+void RegisterDictCommand(CLI::App& app, CommandContext& context);
+void RegisterFilesCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace kelvora::cli
