@@ -34,11 +34,14 @@ struct UnitTally {
     std::size_t units = 0;
 };
 
+// Stops early once more units are implausible than ReadsAsUtf16Text allows: most 8-bit text fails
+// within its first few dozen units.
 UnitTally TallyUnits(ByteView bytes, bool bigEndian) {
     UnitTally tally;
     tally.units = bytes.size() / 2;
+    const std::size_t allowedImplausible = tally.units / 50;
     bool expectTrail = false;
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    for (std::size_t i = 0; i + 1 < bytes.size() && tally.implausible <= allowedImplausible; i += 2) {
         const auto unit = static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8));
         const bool lead = unit >= 0xD800 && unit <= 0xDBFF;
         const bool trail = unit >= 0xDC00 && unit <= 0xDFFF;
@@ -59,22 +62,39 @@ bool ReadsAsUtf16Text(const UnitTally& tally) {
     return tally.units >= 8 && tally.telling * 4 >= tally.units && tally.implausible * 50 <= tally.units;
 }
 
-// Well-formed UTF-8 with at least one multi-byte sequence. A sequence cut off by the end of the
-// bytes is allowed: the detection window may end inside a character.
-bool IsMultiByteUtf8(ByteView bytes) {
+enum class Utf8Reading { NotUtf8, Decisive, SingleOddPair };
+
+// Whether the bytes are well-formed UTF-8 beyond doubt: a sequence of three or four bytes, at least
+// two sequences, or one two-byte sequence that makes a Latin, Greek or Cyrillic letter. A lone other
+// two-byte sequence (EUC-JP 文, CA B8, reads as U+02B8) is as likely a Japanese double-byte
+// character. A sequence cut off by the end of the bytes is allowed: the detection window may end
+// inside a character.
+Utf8Reading ReadAsUtf8(ByteView bytes) {
     const auto length = static_cast<int32_t>(bytes.size());
-    bool multiByte = false;
+    int twoByteSequences = 0;
+    bool longSequence = false;
+    bool commonLetter = false;
+    auto verdict = [&] {
+        if (longSequence || twoByteSequences >= 2 || commonLetter) return Utf8Reading::Decisive;
+        return twoByteSequences == 1 ? Utf8Reading::SingleOddPair : Utf8Reading::NotUtf8;
+    };
     for (int32_t i = 0; i < length;) {
         const int32_t start = i;
         UChar32 c;
         U8_NEXT(bytes.data(), i, length, c);
         if (c < 0) {
             const int32_t needed = U8_COUNT_TRAIL_BYTES(bytes[static_cast<std::size_t>(start)]);
-            return needed > 0 && start + needed >= length && i == length && multiByte;
+            const bool cutOff = needed > 0 && start + needed >= length && i == length;
+            return cutOff ? verdict() : Utf8Reading::NotUtf8;
         }
-        if (c > 0x7F) multiByte = true;
+        if (c > 0x7FF) {
+            longSequence = true;
+        } else if (c > 0x7F) {
+            ++twoByteSequences;
+            commonLetter = commonLetter || (c >= 0xA0 && c <= 0x17F) || (c >= 0x370 && c <= 0x52F);
+        }
     }
-    return multiByte;
+    return verdict();
 }
 
 struct KanaTally {
@@ -118,10 +138,13 @@ KanaTally CountEucJpKana(ByteView bytes) {
 // Japanese prose has kana in most sentences; Chinese and Korean text almost never has these pairs.
 bool HasKana(const KanaTally& tally) { return tally.kana > 0 && tally.kana * 10 >= tally.pairs; }
 
-bool IsChineseOrKorean(unsigned codePage) {
+// Answers of the detector that byte pairs without kana must not overrule: they fit Chinese, Korean
+// and Unicode text as well as Japanese.
+bool IsNonJapaneseMultiByte(unsigned codePage) {
     switch (codePage) {
         case 936: case 54936: case 20936: case 51936: case 52936: case 50227: case 50229:
         case 950: case 949: case 51949: case 50225:
+        case 1200: case 1201: case 12000: case 12001: case 65001: case 65000:
             return true;
         default:
             return false;
@@ -162,7 +185,8 @@ std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes) {
         // Plain ASCII reads the same in UTF-8, which also keeps any later non-ASCII UTF-8 intact.
         return Verdict(CodePageUtf8, "7-bit text without escape sequences");
     }
-    if (IsMultiByteUtf8(bytes)) return Verdict(CodePageUtf8, "well-formed UTF-8 sequences");
+    const Utf8Reading utf8 = ReadAsUtf8(bytes);
+    if (utf8 == Utf8Reading::Decisive) return Verdict(CodePageUtf8, "well-formed UTF-8 sequences");
 
     JapaneseEncodingSniffer sniffer;
     const bool shiftJisFits = sniffer.CheckShiftJis(bytes);
@@ -171,11 +195,13 @@ std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes) {
     const KanaTally eucJpKana = eucJpFits ? CountEucJpKana(bytes) : KanaTally{};
     if (HasKana(eucJpKana) && eucJpKana.kana >= shiftJisKana.kana) return Verdict(CodePageEucJp, "EUC-JP byte pairs with kana");
     if (HasKana(shiftJisKana)) return Verdict(CodePageShiftJis, "Shift_JIS byte pairs with kana");
+    // One double-byte character that UTF-8 would read as a rare sign: Japanese, when it fits.
+    if (utf8 == Utf8Reading::SingleOddPair) return DecideJapaneseWithoutKana(bytes, CodePageNone);
     return std::nullopt;
 }
 
 std::optional<EncodingVerdict> DecideJapaneseWithoutKana(ByteView bytes, unsigned detectorCodePage) {
-    if (IsChineseOrKorean(detectorCodePage)) return std::nullopt;
+    if (IsNonJapaneseMultiByte(detectorCodePage)) return std::nullopt;
     JapaneseEncodingSniffer sniffer;
     const bool shiftJisFits = sniffer.CheckShiftJis(bytes);
     const bool eucJpFits = sniffer.CheckEucJp(bytes);

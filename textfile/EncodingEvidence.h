@@ -24,8 +24,8 @@ struct EncodingVerdict {
 std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes);
 
 // The last word for Japanese multi-byte text without kana, once the detector has had its say:
-// Shift_JIS or EUC-JP when the bytes fit one of them and the detector names no Chinese or Korean
-// encoding (detectorCodePage 0 when it names none).
+// Shift_JIS or EUC-JP when the bytes fit one of them and the detector's choice (detectorCodePage,
+// 0 when it has none) is not a Chinese, Korean or Unicode encoding.
 std::optional<EncodingVerdict> DecideJapaneseWithoutKana(ByteView bytes, unsigned detectorCodePage);
 
 // The byte order of UTF-16 text without a mark, 1200 or 1201; nullopt when neither reads as text.

@@ -196,7 +196,7 @@ unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candida
         candidates = service->DetectCandidates(window, MaxDetectionCandidates);
         if (candidates.size() > MaxDetectionCandidates) candidates.resize(MaxDetectionCandidates);
     }
-    const unsigned detectorChoice = candidates.empty() ? CodePageNone : candidates.front().codePage;
+    const unsigned detectorChoice = SelectCodePage(candidates);
     if (auto verdict = DecideJapaneseWithoutKana(window, detectorChoice)) {
         std::erase_if(candidates, [&](const DetectionCandidate& c) { return c.codePage == verdict->codePage; });
         candidates.insert(candidates.begin(), asCandidate(*verdict));

@@ -6,7 +6,9 @@
 // Usage: encoding_accuracy JAPANESE_PROSE ENGLISH_PROSE SAMPLE_DIR
 //   the prose files are UTF-8, one paragraph a line (bench/encoding/make-samples.sh makes them);
 //   SAMPLE_DIR holds zh-hans.txt, zh-hant.txt and ko.txt.
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -125,16 +127,26 @@ int main(int argc, char** argv) {
                 if (!bytes) continue;
                 ++score.total;
                 std::vector<DetectionCandidate> candidates;
-                const auto started = std::chrono::steady_clock::now();
-                const unsigned ours = DetectCodePage(*bytes, candidates);
-                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                unsigned ours = 0;
+                // The fastest of a few runs: the machine's other work only ever adds time.
+                double seconds = 1e9;
+                for (int run = 0; run < (size == 10000 ? 5 : 1); ++run) {
+                    const auto started = std::chrono::steady_clock::now();
+                    ours = DetectCodePage(*bytes, candidates);
+                    seconds = std::min(seconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                }
                 if (size == 10000) {
                     detectSeconds += seconds;
                     detectBytes += static_cast<double>(bytes->size());
                     timingByTarget[target.name].first += seconds;
                     timingByTarget[target.name].second += static_cast<double>(bytes->size());
                 }
-                if (DecodesTo(*bytes, ours, sample)) ++score.ours;
+                if (DecodesTo(*bytes, ours, sample)) {
+                    ++score.ours;
+                } else if (std::getenv("KELVORA_SHOW_MISSES")) {
+                    std::fprintf(stderr, "%s %zu: chose %u (%s): %s\n", target.name.c_str(), size, ours,
+                                 candidates.empty() ? "" : candidates.front().evidence.c_str(), Utf16ToUtf8(sample).c_str());
+                }
                 const ByteView window = ByteView(*bytes).first(std::min<std::size_t>(bytes->size(), 10000));
                 const unsigned alone = SelectCodePage(icu.DetectCandidates(window, 3));
                 if (DecodesTo(*bytes, alone, sample)) ++score.detectorAlone;
