@@ -15,6 +15,7 @@ struct DetectionCandidate {
     unsigned codePage = 0;   // 0 when the detector's name has no code page number
     int confidence = 0;      // 0..100, as the detector rates it
     std::string name;        // the detector's own name for the encoding
+    std::string evidence;    // what put the candidate in the list, in words
 };
 
 class EncodingService {

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "textfile/CodePages.h"
+#include "textfile/EncodingEvidence.h"
 #include "textfile/FileError.h"
 #include "util/UserInterface.h"
 
@@ -167,14 +168,7 @@ ByteOrderMark SniffByteOrderMark(ByteView bytes) {
     return {CodePageUndetected, 0};
 }
 
-unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candidates) {
-    candidates.clear();
-    const auto mark = SniffByteOrderMark(bytes);
-    if (mark.codePage != CodePageUndetected) return mark.codePage;
-    EncodingService* service = CurrentEncodingService();
-    if (!service) return CodePageNone;
-    candidates = service->DetectCandidates(bytes.first(std::min(bytes.size(), DetectionWindow)), MaxDetectionCandidates);
-    if (candidates.size() > MaxDetectionCandidates) candidates.resize(MaxDetectionCandidates);
+unsigned SelectCodePage(const std::vector<DetectionCandidate>& candidates) {
     for (const auto& candidate : candidates) {
         if (IsAcceptedCodePage(candidate.codePage)) return candidate.codePage;
     }
@@ -182,6 +176,32 @@ unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candida
     if (candidates.empty()) return CodePageNone;
     const unsigned first = candidates.front().codePage;
     return first == CodePageWestern ? CodePageShiftJis : first;
+}
+
+unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candidates) {
+    candidates.clear();
+    const auto mark = SniffByteOrderMark(bytes);
+    if (mark.codePage != CodePageUndetected) return mark.codePage;
+    const ByteView window = bytes.first(std::min(bytes.size(), DetectionWindow));
+    auto asCandidate = [](const EncodingVerdict& verdict) {
+        return DetectionCandidate{verdict.codePage, 100, verdict.name, verdict.evidence};
+    };
+    // Byte patterns first: they settle short Japanese texts and UTF-16 without a mark, where the
+    // detector is weak, and spare the detector's cost when they do.
+    if (auto verdict = DecideFromBytePatterns(window)) {
+        candidates.push_back(asCandidate(*verdict));
+        return SelectCodePage(candidates);
+    }
+    if (EncodingService* service = CurrentEncodingService()) {
+        candidates = service->DetectCandidates(window, MaxDetectionCandidates);
+        if (candidates.size() > MaxDetectionCandidates) candidates.resize(MaxDetectionCandidates);
+    }
+    const unsigned detectorChoice = SelectCodePage(candidates);
+    if (auto verdict = DecideJapaneseWithoutKana(window, detectorChoice)) {
+        std::erase_if(candidates, [&](const DetectionCandidate& c) { return c.codePage == verdict->codePage; });
+        candidates.insert(candidates.begin(), asCandidate(*verdict));
+    }
+    return SelectCodePage(candidates);
 }
 
 unsigned DetectCodePage(ByteView bytes) {

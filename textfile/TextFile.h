@@ -47,10 +47,15 @@ ByteBlock ReadWholeFile(const std::filesystem::path& path, std::string* error = 
 // Tests only the bytes present: a file shorter than a mark cannot carry it.
 ByteOrderMark SniffByteOrderMark(ByteView bytes);
 
-// The byte order mark's code page, else the first accepted candidate of the detector over the
-// first 10000 bytes, else the first candidate (1252 read as 932); 0 without a service or candidate.
+// The byte order mark's code page; else, over the first 10000 bytes, the candidates of byte-pattern
+// evidence (EncodingEvidence.h) and of the installed detector, put through SelectCodePage.
+// candidates receives the list the choice was made from (empty when the mark decided).
 unsigned DetectCodePage(ByteView bytes);
 unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candidates);
+
+// The first candidate whose code page is accepted; else the first candidate's (1252 read as 932);
+// 0 when there is none.
+unsigned SelectCodePage(const std::vector<DetectionCandidate>& candidates);
 
 // Appends the bytes, decoded from codePage (a leading byte order mark skipped), to text.
 // Returns the number of UTF-16 bytes appended.

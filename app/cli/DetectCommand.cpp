@@ -2,10 +2,22 @@
 #include <ostream>
 
 #include "app/cli/CliSupport.h"
+#include "textfile/CodePages.h"
 #include "textfile/TextFile.h"
 
 namespace kelvora::cli {
 namespace {
+
+std::string DecisionText(bool hasBom, unsigned codePage, const std::vector<DetectionCandidate>& candidates) {
+    if (hasBom) return "byte order mark";
+    for (const auto& candidate : candidates) {
+        if (candidate.codePage == codePage) return candidate.evidence;
+    }
+    if (codePage == CodePageShiftJis && !candidates.empty() && candidates.front().codePage == CodePageWestern) {
+        return candidates.front().evidence + " (Western text is read as Shift_JIS)";
+    }
+    return "nothing: no candidate";
+}
 
 void RunDetect(const std::vector<std::string>& files, CommandContext& context) {
     for (const auto& file : files) {
@@ -22,16 +34,11 @@ void RunDetect(const std::vector<std::string>& files, CommandContext& context) {
         context.out << file << '\n'
                     << "  code page: " << codePage << '\n'
                     << "  byte order mark: " << (hasBom ? "yes" : "no") << '\n'
-                    << "  candidates:";
-        if (hasBom) {
-            context.out << " (not asked: the byte order mark decides)";
-        } else if (candidates.empty()) {
-            context.out << " none";
-        }
-        context.out << '\n';
+                    << "  decided by: " << DecisionText(hasBom, codePage, candidates) << '\n'
+                    << "  candidates:" << (candidates.empty() ? " none" : "") << '\n';
         for (const auto& candidate : candidates) {
-            context.out << "    " << candidate.name << " (code page " << candidate.codePage << ", confidence "
-                        << candidate.confidence << ")\n";
+            context.out << "    " << candidate.name << " (code page " << candidate.codePage << "): "
+                        << candidate.evidence << '\n';
         }
     }
 }

@@ -100,7 +100,8 @@ std::vector<DetectionCandidate> IcuEncodingService::DetectCandidates(ByteView by
         const char* name = ucsdet_getName(matches[i], &matchStatus);
         const int confidence = ucsdet_getConfidence(matches[i], &matchStatus);
         if (U_FAILURE(matchStatus) || !name) continue;
-        DetectionCandidate candidate{CodePageOfDetectorName(name), confidence, name};
+        DetectionCandidate candidate{CodePageOfDetectorName(name), confidence, name,
+                                     "charset detector, confidence " + std::to_string(confidence)};
         if (IsWideUnicodeCodePage(candidate.codePage) && confidence <= NoEvidenceConfidence) continue;
         candidates.push_back(std::move(candidate));
     }

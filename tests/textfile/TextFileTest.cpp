@@ -92,9 +92,10 @@ TEST(DetectCodePage, AppliesTheSelectionRuleToCandidates) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeEncodingService fake;
-        for (unsigned codePage : c.candidates) fake.candidates.push_back({codePage, 50, "fake"});
+        for (unsigned codePage : c.candidates) fake.candidates.push_back({codePage, 50, "fake", "fake detector"});
         ServiceScope scope(&fake);
-        EXPECT_EQ(DetectCodePage(View("some bytes")), c.expected);
+        // Latin-1 bytes that no byte pattern decides: the detector's candidates do.
+        EXPECT_EQ(DetectCodePage(View("caf\xE9 au lait")), c.expected);
     }
 }
 
@@ -105,9 +106,9 @@ TEST(DetectCodePage, MarkDecidesWithoutTheService) {
     EXPECT_EQ(fake.detections, 0);
 }
 
-TEST(DetectCodePage, NoServiceMeansNoCodePage) {
+TEST(DetectCodePage, NoServiceAndNoEvidenceMeansNoCodePage) {
     ServiceScope scope(nullptr);
-    EXPECT_EQ(DetectCodePage(View("plain")), 0u);
+    EXPECT_EQ(DetectCodePage(View("caf\xE9 au lait")), 0u);
 }
 
 TEST(DetectCodePage, IcuNoiseNeverTurnsShortTextIntoUtf16) {

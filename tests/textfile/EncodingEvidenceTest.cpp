@@ -1,0 +1,85 @@
+#include "textfile/EncodingEvidence.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/icu/IcuEncodingService.h"
+#include "textfile/TextFile.h"
+
+namespace kelvora {
+namespace {
+
+ByteBlock Encode(std::u16string_view text, unsigned codePage) {
+    IcuEncodingService icu;
+    auto bytes = icu.Convert(Utf16ToLittleEndianBytes(text), 1200, codePage);
+    return bytes ? *bytes : ByteBlock{};
+}
+
+ByteBlock Bytes(std::string_view text) { return ByteBlock(text.begin(), text.end()); }
+
+class EncodingEvidenceTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallEncodingService(&icu_); }
+    void TearDown() override { InstallEncodingService(nullptr); }
+    IcuEncodingService icu_;
+};
+
+// The cases where the charset detector alone goes wrong or is slow, and the ones where its answer
+// must stand.
+TEST_F(EncodingEvidenceTest, DetectsTheDecisiveCases) {
+    struct DetectionCase {
+        const char* what;
+        ByteBlock bytes;
+        unsigned codePage;
+    };
+    const std::u16string japanese = u"今日は晴れ。";  // 10 bytes in Shift_JIS and EUC-JP
+    const std::u16string longJapanese =
+        u"新しい図書館は駅の北口から歩いて五分のところにあります。開館時間は平日が午前九時から午後八時までです。";
+    const std::u16string chinese =
+        u"我们的城市图书馆下个月将调整开放时间。工作日从上午九点开放到晚上八点，周末从上午十点开放到下午五点。";
+    const std::u16string traditional =
+        u"我們的城市圖書館下個月將調整開放時間。平日從上午九點開放到晚上八點，週末從上午十點開放到下午五點。";
+    const DetectionCase cases[] = {
+        {"10-byte Shift_JIS", Encode(japanese, 932), 932},
+        {"10-byte EUC-JP", Encode(japanese, 51932), 51932},
+        {"short ISO-2022-JP", Encode(japanese, 50220), 50220},
+        {"UTF-16LE Japanese without mark", Encode(longJapanese, 1200), 1200},
+        {"UTF-16BE Japanese without mark", Encode(longJapanese, 1201), 1201},
+        {"UTF-16LE English without mark", Encode(u"The quick brown fox jumps over the lazy dog.", 1200), 1200},
+        {"UTF-16BE English without mark", Encode(u"The quick brown fox jumps over the lazy dog.", 1201), 1201},
+        {"UTF-8 Japanese", Encode(japanese, 65001), 65001},
+        {"UTF-8 with one accented letter", Bytes("caf\xC3\xA9 noir"), 65001},
+        {"ASCII", Bytes("plain old ASCII text"), 65001},
+        {"one kanji that UTF-8 would read as U+02B8", Bytes(" expansion) \xCA\xB8"), 51932},
+        {"GB18030 stays GB18030", Encode(chinese, 54936), 54936},
+        {"Big5 stays Big5", Encode(traditional, 950), 950},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        std::vector<DetectionCandidate> candidates;
+        EXPECT_EQ(DetectCodePage(c.bytes, candidates), c.codePage);
+        ASSERT_FALSE(candidates.empty());
+        EXPECT_FALSE(candidates.front().evidence.empty());
+    }
+}
+
+TEST(Utf16ByteOrder, NeedsTextLikeUnits) {
+    // Shift_JIS kanji read as UTF-16BE are all plausible ideographs, but without kana, ASCII or
+    // full-width forms they do not read as Japanese text.
+    EXPECT_EQ(Utf16ByteOrder(Encode(u"東京都千代田区に住んでいます。", 1200)), 1200u);
+    EXPECT_NE(Utf16ByteOrder(Encode(u"東京都千代田区", 932)), 1201u);
+    EXPECT_FALSE(Utf16ByteOrder(Bytes("abcdefghijklmnopqrstuvwxyz")));
+    EXPECT_FALSE(Utf16ByteOrder(Bytes("short")));  // fewer than 8 units decide nothing
+    // A lone surrogate does not occur in text.
+    EXPECT_FALSE(Utf16ByteOrder(Bytes(std::string("a\0b\0c\0d\0\x00\xDC" "e\0f\0g\0h\0", 20))));
+}
+
+TEST(DecideFromBytePatterns, LeavesOpenQuestionsToTheDetector) {
+    EXPECT_FALSE(DecideFromBytePatterns({}));
+    EXPECT_FALSE(DecideFromBytePatterns(Bytes("caf\xE9 au lait")));               // Latin-1
+    EXPECT_FALSE(DecideFromBytePatterns(Bytes("\x1B$)C\x0E!!\x0F plain")));       // ISO-2022-KR escapes
+    EXPECT_FALSE(DecideFromBytePatterns(Encode(u"東京都千代田区", 51932)));      // kanji only: no kana
+}
+
+}  // namespace
+}  // namespace kelvora

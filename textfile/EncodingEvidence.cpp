@@ -1,0 +1,215 @@
+#include "textfile/EncodingEvidence.h"
+
+#include <unicode/utf8.h>
+
+#include "textfile/CodePages.h"
+#include "textfile/JapaneseEncodingSniffer.h"
+
+namespace kelvora {
+namespace {
+
+enum class UnitClass { Telling, Plausible, Implausible };
+
+// How a UTF-16 code unit reads in Japanese, English or mixed text. "Telling" units are common in
+// such text and rare when other bytes are misread as UTF-16: ASCII, the kana and CJK punctuation
+// block, full-width forms. Shift_JIS misread as UTF-16BE gives plausible ideographs but no kana;
+// EUC-JP and UTF-8 misread give Yi syllables and private-use units.
+UnitClass ClassifyUnit(char16_t unit) {
+    if ((unit >= 0x20 && unit <= 0x7E) || unit == u'\t' || unit == u'\n' || unit == u'\r') return UnitClass::Telling;
+    if (unit >= 0x3000 && unit <= 0x30FF) return UnitClass::Telling;
+    if (unit >= 0xFF01 && unit <= 0xFF9F) return UnitClass::Telling;
+    const bool plausible = unit == u'\f' || (unit >= 0xA0 && unit <= 0x24F) ||  // Latin
+                           (unit >= 0x370 && unit <= 0x4FF) ||                  // Greek, Cyrillic
+                           (unit >= 0x2000 && unit <= 0x2BFF) ||                // punctuation, symbols
+                           (unit >= 0x3100 && unit <= 0x9FFF) ||                // CJK
+                           (unit >= 0xAC00 && unit <= 0xD7A3) ||                // Hangul
+                           (unit >= 0xD800 && unit <= 0xDFFF) ||                // surrogates: checked as pairs
+                           (unit >= 0xF900 && unit <= 0xFAFF) || (unit >= 0xFFA0 && unit <= 0xFFEF);
+    return plausible ? UnitClass::Plausible : UnitClass::Implausible;
+}
+
+struct UnitTally {
+    std::size_t telling = 0;
+    std::size_t implausible = 0;
+    std::size_t units = 0;
+};
+
+// Stops early once more units are implausible than ReadsAsUtf16Text allows: most 8-bit text fails
+// within its first few dozen units.
+UnitTally TallyUnits(ByteView bytes, bool bigEndian) {
+    UnitTally tally;
+    tally.units = bytes.size() / 2;
+    const std::size_t allowedImplausible = tally.units / 50;
+    bool expectTrail = false;
+    for (std::size_t i = 0; i + 1 < bytes.size() && tally.implausible <= allowedImplausible; i += 2) {
+        const auto unit = static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8));
+        const bool lead = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool trail = unit >= 0xDC00 && unit <= 0xDFFF;
+        // A surrogate out of its pair does not occur in text.
+        if ((trail && !expectTrail) || (expectTrail && !trail)) ++tally.implausible;
+        expectTrail = lead;
+        switch (ClassifyUnit(unit)) {
+            case UnitClass::Telling: ++tally.telling; break;
+            case UnitClass::Implausible: ++tally.implausible; break;
+            case UnitClass::Plausible: break;
+        }
+    }
+    return tally;
+}
+
+bool ReadsAsUtf16Text(const UnitTally& tally) {
+    // At least 8 units; a quarter telling; at most one implausible unit in 50.
+    return tally.units >= 8 && tally.telling * 4 >= tally.units && tally.implausible * 50 <= tally.units;
+}
+
+enum class Utf8Reading { NotUtf8, Decisive, SingleOddPair };
+
+// Whether the bytes are well-formed UTF-8 beyond doubt: a sequence of three or four bytes, at least
+// two sequences, or one two-byte sequence that makes a Latin, Greek or Cyrillic letter. A lone other
+// two-byte sequence (EUC-JP 文, CA B8, reads as U+02B8) is as likely a Japanese double-byte
+// character. A sequence cut off by the end of the bytes is allowed: the detection window may end
+// inside a character.
+Utf8Reading ReadAsUtf8(ByteView bytes) {
+    const auto length = static_cast<int32_t>(bytes.size());
+    int twoByteSequences = 0;
+    bool longSequence = false;
+    bool commonLetter = false;
+    auto verdict = [&] {
+        if (longSequence || twoByteSequences >= 2 || commonLetter) return Utf8Reading::Decisive;
+        return twoByteSequences == 1 ? Utf8Reading::SingleOddPair : Utf8Reading::NotUtf8;
+    };
+    for (int32_t i = 0; i < length;) {
+        const int32_t start = i;
+        UChar32 c;
+        U8_NEXT(bytes.data(), i, length, c);
+        if (c < 0) {
+            const int32_t needed = U8_COUNT_TRAIL_BYTES(bytes[static_cast<std::size_t>(start)]);
+            const bool cutOff = needed > 0 && start + needed >= length && i == length;
+            return cutOff ? verdict() : Utf8Reading::NotUtf8;
+        }
+        if (c > 0x7FF) {
+            longSequence = true;
+        } else if (c > 0x7F) {
+            ++twoByteSequences;
+            commonLetter = commonLetter || (c >= 0xA0 && c <= 0x17F) || (c >= 0x370 && c <= 0x52F);
+        }
+    }
+    return verdict();
+}
+
+struct KanaTally {
+    std::size_t kana = 0;
+    std::size_t pairs = 0;
+};
+
+// Kana in Shift_JIS: hiragana 82 9F-F1, katakana 83 40-96.
+KanaTally CountShiftJisKana(ByteView bytes) {
+    KanaTally tally;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const std::uint8_t lead = bytes[i];
+        if (lead <= 0x7F || (lead >= 0xA1 && lead <= 0xDF)) continue;
+        const std::uint8_t trail = bytes[i + 1];
+        ++tally.pairs;
+        if ((lead == 0x82 && trail >= 0x9F && trail <= 0xF1) || (lead == 0x83 && trail >= 0x40 && trail <= 0x96)) {
+            ++tally.kana;
+        }
+        ++i;
+    }
+    return tally;
+}
+
+// Kana in EUC-JP: hiragana A4 A1-F3, katakana A5 A1-F6.
+KanaTally CountEucJpKana(ByteView bytes) {
+    KanaTally tally;
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        const std::uint8_t lead = bytes[i];
+        if (lead <= 0x7F) continue;
+        const std::uint8_t trail = bytes[i + 1];
+        ++tally.pairs;
+        if ((lead == 0xA4 && trail >= 0xA1 && trail <= 0xF3) || (lead == 0xA5 && trail >= 0xA1 && trail <= 0xF6)) {
+            ++tally.kana;
+        }
+        if (lead == 0x8F && i + 2 < bytes.size()) ++i;  // three-byte JIS X 0212 character
+        ++i;
+    }
+    return tally;
+}
+
+// Japanese prose has kana in most sentences; Chinese and Korean text almost never has these pairs.
+bool HasKana(const KanaTally& tally) { return tally.kana > 0 && tally.kana * 10 >= tally.pairs; }
+
+// Answers of the detector that byte pairs without kana must not overrule: they fit Chinese, Korean
+// and Unicode text as well as Japanese.
+bool IsNonJapaneseMultiByte(unsigned codePage) {
+    switch (codePage) {
+        case 936: case 54936: case 20936: case 51936: case 52936: case 50227: case 50229:
+        case 950: case 949: case 51949: case 50225:
+        case 1200: case 1201: case 12000: case 12001: case 65001: case 65000:
+            return true;
+        default:
+            return false;
+    }
+}
+
+EncodingVerdict Verdict(unsigned codePage, std::string evidence) {
+    std::string name(JapaneseEncodingName(codePage));
+    if (codePage == CodePageUtf16Le) name = "UTF-16LE";
+    if (codePage == CodePageUtf16Be) name = "UTF-16BE";
+    return {codePage, name, std::move(evidence)};
+}
+
+}  // namespace
+
+std::optional<unsigned> Utf16ByteOrder(ByteView bytes) {
+    const UnitTally little = TallyUnits(bytes, false);
+    const UnitTally big = TallyUnits(bytes, true);
+    const bool littleReads = ReadsAsUtf16Text(little);
+    const bool bigReads = ReadsAsUtf16Text(big);
+    if (littleReads && (!bigReads || little.telling > big.telling)) return CodePageUtf16Le;
+    if (bigReads) return CodePageUtf16Be;
+    return std::nullopt;
+}
+
+std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes) {
+    if (bytes.empty()) return std::nullopt;
+    if (JapaneseEncodingSniffer::HasJisEscapes(bytes)) return Verdict(CodePageIso2022Jp, "ISO-2022-JP escape sequences");
+    if (auto order = Utf16ByteOrder(bytes)) {
+        return Verdict(*order, *order == CodePageUtf16Le ? "UTF-16 little-endian unit pattern"
+                                                         : "UTF-16 big-endian unit pattern");
+    }
+    if (JapaneseEncodingSniffer::IsSevenBit(bytes)) {
+        // Other 7-bit encodings announce themselves with escape sequences: leave those to the detector.
+        for (auto byte : bytes) {
+            if (byte == 0x1B) return std::nullopt;
+        }
+        // Plain ASCII reads the same in UTF-8, which also keeps any later non-ASCII UTF-8 intact.
+        return Verdict(CodePageUtf8, "7-bit text without escape sequences");
+    }
+    const Utf8Reading utf8 = ReadAsUtf8(bytes);
+    if (utf8 == Utf8Reading::Decisive) return Verdict(CodePageUtf8, "well-formed UTF-8 sequences");
+
+    JapaneseEncodingSniffer sniffer;
+    const bool shiftJisFits = sniffer.CheckShiftJis(bytes);
+    const bool eucJpFits = sniffer.CheckEucJp(bytes);
+    const KanaTally shiftJisKana = shiftJisFits ? CountShiftJisKana(bytes) : KanaTally{};
+    const KanaTally eucJpKana = eucJpFits ? CountEucJpKana(bytes) : KanaTally{};
+    if (HasKana(eucJpKana) && eucJpKana.kana >= shiftJisKana.kana) return Verdict(CodePageEucJp, "EUC-JP byte pairs with kana");
+    if (HasKana(shiftJisKana)) return Verdict(CodePageShiftJis, "Shift_JIS byte pairs with kana");
+    // One double-byte character that UTF-8 would read as a rare sign: Japanese, when it fits.
+    if (utf8 == Utf8Reading::SingleOddPair) return DecideJapaneseWithoutKana(bytes, CodePageNone);
+    return std::nullopt;
+}
+
+std::optional<EncodingVerdict> DecideJapaneseWithoutKana(ByteView bytes, unsigned detectorCodePage) {
+    if (IsNonJapaneseMultiByte(detectorCodePage)) return std::nullopt;
+    JapaneseEncodingSniffer sniffer;
+    const bool shiftJisFits = sniffer.CheckShiftJis(bytes);
+    const bool eucJpFits = sniffer.CheckEucJp(bytes);
+    if (eucJpFits && (!shiftJisFits || sniffer.EucJpScore() > sniffer.ShiftJisScore())) {
+        return Verdict(CodePageEucJp, "EUC-JP byte pairs");
+    }
+    if (shiftJisFits && sniffer.ShiftJisScore() > 0) return Verdict(CodePageShiftJis, "Shift_JIS byte pairs");
+    return std::nullopt;
+}
+
+}  // namespace kelvora

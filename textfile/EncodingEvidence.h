@@ -1,0 +1,34 @@
+// Byte-level evidence for the encoding of a text, used before the charset detector: the detector is
+// unreliable on short Japanese texts (it ranks Shift_JIS and EUC-JP low below a few dozen bytes)
+// and rarely recognises UTF-16 without a byte order mark, while byte patterns settle both cases.
+// When the evidence is not conclusive the decision is left to the detector, so texts it handles well
+// (Chinese and Korean encodings, Western single-byte text) keep its answer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "textfile/Bytes.h"
+
+namespace kelvora {
+
+struct EncodingVerdict {
+    unsigned codePage;
+    std::string name;      // the encoding's usual name
+    std::string evidence;  // what decided, in words
+};
+
+// Evidence that decides without the detector: ISO-2022-JP escapes, the unit pattern of UTF-16
+// without a mark, well-formed UTF-8 sequences, 7-bit text, Shift_JIS or EUC-JP with kana.
+// nullopt when the bytes leave the question open.
+std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes);
+
+// The last word for Japanese multi-byte text without kana, once the detector has had its say:
+// Shift_JIS or EUC-JP when the bytes fit one of them and the detector's choice (detectorCodePage,
+// 0 when it has none) is not a Chinese, Korean or Unicode encoding.
+std::optional<EncodingVerdict> DecideJapaneseWithoutKana(ByteView bytes, unsigned detectorCodePage);
+
+// The byte order of UTF-16 text without a mark, 1200 or 1201; nullopt when neither reads as text.
+std::optional<unsigned> Utf16ByteOrder(ByteView bytes);
+
+}  // namespace kelvora
