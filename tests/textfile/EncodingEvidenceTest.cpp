@@ -71,7 +71,8 @@ TEST(Utf16ByteOrder, NeedsTextLikeUnits) {
     EXPECT_FALSE(Utf16ByteOrder(Bytes("abcdefghijklmnopqrstuvwxyz")));
     EXPECT_FALSE(Utf16ByteOrder(Bytes("short")));  // fewer than 8 units decide nothing
     // A lone surrogate does not occur in text.
-    EXPECT_FALSE(Utf16ByteOrder(Bytes(std::string("a\0b\0c\0d\0\x00\xDC" "e\0f\0g\0h\0", 20))));
+    const std::u16string loneTrail = u"abcd\xDC00" "efgh";
+    EXPECT_FALSE(Utf16ByteOrder(Utf16ToLittleEndianBytes(loneTrail)));
 }
 
 TEST(DecideFromBytePatterns, LeavesOpenQuestionsToTheDetector) {
