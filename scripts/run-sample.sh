@@ -9,5 +9,9 @@ mkdir -p "$out"
 cp "$root"/samples/*.txt "$out/"
 "$build/app/cli/kelvora-cli" analyze --lang ja "$out/japanese.txt"
 "$build/app/cli/kelvora-cli" analyze --lang en "$out/english.txt"
-echo
+for name in japanese english; do
+  echo
+  echo "== Near-duplicate groups found in $name.txt ($name.sim.txt, UTF-16 converted for display):"
+  iconv -f UTF-16 -t UTF-8 "$out/$name.sim.txt" | sed 's/^/   /'
+done
 echo "Result files are in $out"
