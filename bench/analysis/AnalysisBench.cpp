@@ -1,0 +1,170 @@
+// Times the analysis comparison on sentence lists: the plain pair loop (every pair through
+// SentenceSimilarity) against the comparison engine on one and on several threads, checking that
+// all of them find the same groups. Input files hold one sentence per line in UTF-8, as
+// make-corpora.sh writes them.
+//
+//   analysis_bench [--literal-max N] [--threads T] [--repeat R] file...
+//
+// The pair loop runs only for lists of at most N sentences (default 5000): beyond that it takes
+// many minutes. Engine times are the best of R runs (default 3).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/ComparisonEngine.h"
+#include "analysis/SentenceList.h"
+#include "analysis/SimilarityGrouping.h"
+#include "util/Utf.h"
+
+namespace kelvora {
+namespace {
+
+struct Measurement {
+    double seconds = 0;
+    long peakKb = 0;
+    std::vector<SentenceGroup> groups;
+};
+
+// Peak resident memory since the last reset, from /proc (the reset makes each run's peak its own).
+void ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+long PeakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+long CurrentMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+template <typename Run>
+Measurement Measure(Run&& run) {
+    Measurement result;
+    ResetPeakMemory();
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t heads = 0;
+    result.groups = run([&heads](std::size_t) { ++heads; });
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.peakKb = PeakMemoryKb();
+    return result;
+}
+
+bool SameGroups(const std::vector<SentenceGroup>& a, const std::vector<SentenceGroup>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].head != b[i].head || a[i].members != b[i].members) return false;
+    }
+    return true;
+}
+
+SentenceList ReadSentences(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read " << path << "\n";
+        std::exit(2);
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    SentenceList list;
+    AppendLines(Utf8ToUtf16(bytes.str()), list);
+    return list;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+}  // namespace kelvora
+
+int main(int argc, char** argv) {
+    using namespace kelvora;
+    std::size_t literalMax = 5000;
+    unsigned threads = 2;
+    int repeat = 3;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--literal-max" && i + 1 < argc) {
+            literalMax = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--threads" && i + 1 < argc) {
+            threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) {
+        std::cerr << "usage: analysis_bench [--literal-max N] [--threads T] [--repeat R] file...\n";
+        return 2;
+    }
+
+    std::printf("%-18s %9s %12s %6s %6s %10s %12s %9s %9s %9s\n", "corpus", "sentences", "pairs", "run", "thr",
+                "seconds", "pairs/s", "peak MB", "text MB", "ratio");
+    bool allSame = true;
+    for (const auto& file : files) {
+        const SentenceList sentences = ReadSentences(file);
+        const double n = static_cast<double>(sentences.size());
+        const double pairs = n * (n - 1) / 2;
+        double textBytes = 0;
+        for (const auto& s : sentences) textBytes += 2.0 * static_cast<double>(s.size());
+        const double baseKb = static_cast<double>(CurrentMemoryKb());
+        auto print = [&](const char* run, unsigned threadCount, const Measurement& m, double literalSeconds) {
+            char ratio[32] = "-";
+            if (literalSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.0fx", literalSeconds / m.seconds);
+            std::printf("%-18s %9zu %12.0f %6s %6u %10.3f %12.3g %9.1f %9.1f %9s\n", BaseName(file).c_str(),
+                        sentences.size(), pairs, run, threadCount, m.seconds, pairs / m.seconds,
+                        (static_cast<double>(m.peakKb) - baseKb) / 1024.0, textBytes / 1048576.0, ratio);
+            std::fflush(stdout);
+        };
+
+        auto bestOf = [&](unsigned threadCount) {
+            Measurement best;
+            for (int r = 0; r < repeat; ++r) {
+                Measurement m = Measure([&](const HeadCallback& onHead) {
+                    return FindSimilarGroupsFast(sentences, onHead, ComparisonOptions{threadCount});
+                });
+                if (r == 0 || m.seconds < best.seconds) best = std::move(m);
+            }
+            return best;
+        };
+        const Measurement single = bestOf(1);
+        const Measurement multi = bestOf(threads);
+        double literalSeconds = 0;
+        if (sentences.size() <= literalMax) {
+            const Measurement literal =
+                Measure([&](const HeadCallback& onHead) { return FindSimilarGroupsByPairs(sentences, onHead); });
+            literalSeconds = literal.seconds;
+            print("pairs", 1, literal, 0);
+            if (!SameGroups(literal.groups, single.groups) || !SameGroups(literal.groups, multi.groups)) {
+                std::printf("%s: GROUPS DIFFER from the pair loop\n", file.c_str());
+                allSame = false;
+            }
+        }
+        if (!SameGroups(single.groups, multi.groups)) {
+            std::printf("%s: GROUPS DIFFER between thread counts\n", file.c_str());
+            allSame = false;
+        }
+        print("engine", 1, single, literalSeconds);
+        print("engine", threads, multi, literalSeconds);
+        std::size_t grouped = 0;
+        for (const auto& g : single.groups) grouped += g.members.empty() ? 0 : 1 + g.members.size();
+        std::printf("%-18s %zu groups, %zu sentences in groups\n", "", single.groups.size(), grouped);
+    }
+    return allSame ? 0 : 1;
+}
