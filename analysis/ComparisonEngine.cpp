@@ -36,22 +36,27 @@ constexpr std::size_t LongestComparable() {
 constexpr std::size_t LongestComparableLength = LongestComparable();
 constexpr std::size_t MaxPatternWords = (LongestComparableLength + 63) / 64;
 
-// Character counts per sentence, characters folded into 64 bins. The sum over bins of the smaller
-// count bounds the LCS from above, since every matched pair of characters falls into one bin.
-constexpr std::size_t HistogramBins = 64;
-struct alignas(64) Histogram {
-    std::uint8_t counts[HistogramBins];
+// Character counts per sentence, characters folded into bins. The sum over bins of the smaller
+// count bounds the LCS from above, since every matched pair of characters falls into one bin. Two
+// sizes: 16 bins in one vector register reject most pairs while reading a quarter of the memory;
+// 64 bins reject nearly all of the rest. Frequent characters get bins of their own (ids are handed
+// out by falling frequency); rare ones share.
+template <std::size_t Bins>
+struct alignas(Bins) CharacterCounts {
+    static constexpr std::size_t BinCount = Bins;
+    static constexpr std::size_t BinOf(std::uint16_t id) { return id % Bins; }
+    std::uint8_t counts[Bins];
 };
+using CountSummary = CharacterCounts<16>;
+using Histogram = CharacterCounts<64>;
+static_assert(Histogram::BinCount % CountSummary::BinCount == 0, "a summary bin is a union of histogram bins");
 
-// Frequent characters get their own bin (ids are handed out by falling frequency); rare ones
-// share the bins.
-constexpr std::size_t BinOf(std::uint16_t id) { return id % HistogramBins; }
-
-std::size_t HistogramBound(const Histogram& a, const Histogram& b) {
+template <std::size_t Bins>
+std::size_t CountBound(const CharacterCounts<Bins>& a, const CharacterCounts<Bins>& b) {
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     __m128i sum = zero;
-    for (std::size_t offset = 0; offset < HistogramBins; offset += 16) {
+    for (std::size_t offset = 0; offset < Bins; offset += 16) {
         const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(a.counts + offset));
         const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(b.counts + offset));
         sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_min_epu8(x, y), zero));
@@ -60,9 +65,25 @@ std::size_t HistogramBound(const Histogram& a, const Histogram& b) {
            static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
 #else
     std::size_t bound = 0;
-    for (std::size_t bin = 0; bin < HistogramBins; ++bin) bound += std::min(a.counts[bin], b.counts[bin]);
+    for (std::size_t bin = 0; bin < Bins; ++bin) bound += std::min(a.counts[bin], b.counts[bin]);
     return bound;
 #endif
+}
+
+// A count past 255 does not fit a bin; a sentence with one is not filtered by that bound.
+constexpr std::uint8_t SummaryUsable = 1;
+constexpr std::uint8_t HistogramUsable = 2;
+
+template <std::size_t Bins>
+bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bins>& out) {
+    std::uint16_t wide[Bins] = {};
+    for (std::size_t k = 0; k < length; ++k) ++wide[CharacterCounts<Bins>::BinOf(ids[k])];
+    bool fits = true;
+    for (std::size_t bin = 0; bin < Bins; ++bin) {
+        fits = fits && wide[bin] <= 255;
+        out.counts[bin] = static_cast<std::uint8_t>(std::min<std::uint16_t>(wide[bin], 255));
+    }
+    return fits;
 }
 
 // The sentences that can be similar to anything, re-laid for scanning: ordered by length, then by
@@ -113,24 +134,16 @@ public:
         alphabetSize_ = std::max<std::size_t>(byFrequency.size(), 1);
 
         text_.resize(totalUnits);
+        summaries_.resize(positions);
         histograms_.resize(positions);
-        histogramUsable_.resize(positions);
-        std::uint16_t binCounts[HistogramBins];
+        usable_.resize(positions);
         for (std::size_t position = 0; position < positions; ++position) {
             const auto& sentence = sentences[indexAt_[position]];
             std::uint16_t* out = text_.data() + textStart_[position];
-            std::fill(std::begin(binCounts), std::end(binCounts), std::uint16_t{0});
-            for (std::size_t k = 0; k < sentence.size(); ++k) {
-                out[k] = idOf[sentence[k]];
-                ++binCounts[BinOf(out[k])];
-            }
-            // A count past 255 does not fit; such a sentence is not filtered by the bound.
-            bool fits = true;
-            for (std::size_t bin = 0; bin < HistogramBins; ++bin) {
-                fits = fits && binCounts[bin] <= 255;
-                histograms_[position].counts[bin] = static_cast<std::uint8_t>(std::min<std::uint16_t>(binCounts[bin], 255));
-            }
-            histogramUsable_[position] = fits;
+            for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
+            usable_[position] = static_cast<std::uint8_t>(
+                (FillCounts(out, sentence.size(), summaries_[position]) ? SummaryUsable : 0) |
+                (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0));
         }
     }
 
@@ -146,8 +159,10 @@ public:
     std::uint32_t LengthStart(std::size_t length) const { return lengthStart_[length]; }
     std::size_t LengthAt(std::size_t position) const { return textStart_[position + 1] - textStart_[position]; }
     const std::uint16_t* TextAt(std::size_t position) const { return text_.data() + textStart_[position]; }
+    const CountSummary& SummaryAt(std::size_t position) const { return summaries_[position]; }
     const Histogram& HistogramAt(std::size_t position) const { return histograms_[position]; }
-    bool HistogramUsable(std::size_t position) const { return histogramUsable_[position] != 0; }
+    // SummaryUsable | HistogramUsable
+    const std::uint8_t& UsableCounts(std::size_t position) const { return usable_[position]; }
     std::size_t AlphabetSize() const { return alphabetSize_; }
 
 private:
@@ -156,8 +171,9 @@ private:
     std::vector<std::uint32_t> lengthStart_;
     std::vector<std::size_t> textStart_;
     std::vector<std::uint16_t> text_;
+    std::vector<CountSummary> summaries_;
     std::vector<Histogram> histograms_;
-    std::vector<std::uint8_t> histogramUsable_;
+    std::vector<std::uint8_t> usable_;
     std::size_t alphabetSize_ = 1;
 };
 
@@ -177,8 +193,9 @@ private:
     std::unique_ptr<std::atomic<std::uint8_t>[]> flags_;
 };
 
-// What one comparing thread owns: the head's character masks, cleared after every head.
-class Comparer {
+// What one comparing thread owns: the head's character masks, cleared after every head. Kept on
+// cache lines of its own, away from what other threads read.
+class alignas(64) Comparer {
 public:
     explicit Comparer(const Corpus& corpus) : corpus_(corpus), masks_(corpus.AlphabetSize() * MaxPatternWords, 0) {}
 
@@ -189,22 +206,38 @@ public:
         const std::size_t length = corpus_.LengthAt(position);
         const std::size_t shortest = ShortestPartner(length);
         const std::size_t longest = std::min(LongestPartner(length), LongestComparableLength);
-        const Histogram& headHistogram = corpus_.HistogramAt(position);
-        const bool headHistogramUsable = corpus_.HistogramUsable(position);
+        const CountSummary headSummary = corpus_.SummaryAt(position);
+        const Histogram headHistogram = corpus_.HistogramAt(position);
+        const std::uint8_t headUsable = corpus_.UsableCounts(position);
+        // Everything the inner loop reads, in locals: the loop must not reread shared objects.
+        const std::uint32_t* indexes = corpus_.IndexData();
+        const CountSummary* summaries = &corpus_.SummaryAt(0);
+        const Histogram* histograms = &corpus_.HistogramAt(0);
+        const std::uint8_t* usableCounts = &corpus_.UsableCounts(0);
+        std::size_t lengthMatched = 0;
+        std::size_t takenSkipped = 0;
+        std::size_t countRejected = 0;
+        std::size_t lcsRuns = 0;
         bool patternBuilt = false;
         for (std::size_t partnerLength = shortest; partnerLength <= longest; ++partnerLength) {
-            const std::uint32_t* indexes = corpus_.IndexData();
             const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
             // Within one length the positions follow the list order: start after the head.
             const std::uint32_t begin = static_cast<std::uint32_t>(
                 std::upper_bound(indexes + corpus_.LengthStart(partnerLength), indexes + end, head) - indexes);
             const std::size_t need = SimilarLcsNeeded(length + partnerLength);
+            lengthMatched += end - begin;
             for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
-                if (taken.IsTaken(candidate)) continue;
-                if (headHistogramUsable && corpus_.HistogramUsable(candidate) &&
-                    HistogramBound(headHistogram, corpus_.HistogramAt(candidate)) < need) {
+                if (taken.IsTaken(candidate)) {
+                    ++takenSkipped;
                     continue;
                 }
+                const std::uint8_t usable = headUsable & usableCounts[candidate];
+                if (((usable & SummaryUsable) != 0 && CountBound(headSummary, summaries[candidate]) < need) ||
+                    ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need)) {
+                    ++countRejected;
+                    continue;
+                }
+                ++lcsRuns;
                 if (!patternBuilt) {
                     SetPattern(position, true);
                     patternBuilt = true;
@@ -216,7 +249,15 @@ public:
         }
         if (patternBuilt) SetPattern(position, false);
         std::sort(members.begin(), members.end());
+        stats_.lengthMatched += lengthMatched;
+        stats_.taken += takenSkipped;
+        stats_.countRejected += countRejected;
+        stats_.lcsRuns += lcsRuns;
+        stats_.similar += members.size();
+        ++stats_.headsComputed;
     }
+
+    const ComparisonStats& Stats() const { return stats_; }
 
 private:
     // Sets (or clears again) the masks of the head's characters, words_ words per character.
@@ -240,6 +281,7 @@ private:
     const Corpus& corpus_;
     std::vector<std::uint64_t> masks_;
     std::size_t words_ = 1;
+    ComparisonStats stats_;
 };
 
 // Heads are computed ahead by any thread, at most Window heads past the replay, and replayed in
@@ -260,10 +302,11 @@ public:
         } while (!next_.compare_exchange_weak(head, head + 1, std::memory_order_relaxed));
         Slot& slot = slots_[head % Window];
         const std::uint32_t position = corpus_.PositionOf(head);
-        if (position == NoPosition || taken_.IsTaken(position)) {
-            slot.members.clear();
-        } else {
+        slot.computed = position != NoPosition && !taken_.IsTaken(position);
+        if (slot.computed) {
             comparer.CollectSimilar(position, taken_, slot.members);
+        } else {
+            slot.members.clear();
         }
         slot.readyFor.store(head + 1, std::memory_order_release);
         slot.readyFor.notify_all();
@@ -295,7 +338,7 @@ public:
                 continue;
             }
             if (onHead) onHead(head);
-            Apply(head, slot.members, groups);
+            Apply(head, slot, groups);
             slot.members.clear();
             ++head;
             replayed_.store(head, std::memory_order_release);
@@ -303,6 +346,8 @@ public:
         }
         return groups;
     }
+
+    std::size_t WastedHeads() const { return wastedHeads_; }
 
     void Stop() {
         stopped_.store(true, std::memory_order_release);
@@ -312,17 +357,21 @@ public:
     }
 
 private:
-    struct Slot {
+    struct alignas(64) Slot {
         std::atomic<std::uint32_t> readyFor{0};  // head + 1 once members hold that head's result
         std::vector<std::uint32_t> members;
+        bool computed = false;
     };
 
-    void Apply(std::uint32_t head, const std::vector<std::uint32_t>& members, std::vector<SentenceGroup>& groups) {
+    void Apply(std::uint32_t head, const Slot& slot, std::vector<SentenceGroup>& groups) {
         if (sentences_[head].empty()) return;
         const std::uint32_t position = corpus_.PositionOf(head);
-        if (position != NoPosition && taken_.IsTaken(position)) return;
+        if (position != NoPosition && taken_.IsTaken(position)) {
+            wastedHeads_ += slot.computed ? 1 : 0;  // taken while it was being computed ahead
+            return;
+        }
         SentenceGroup group{head, {}};
-        for (std::uint32_t member : members) {
+        for (std::uint32_t member : slot.members) {
             const std::uint32_t memberPosition = corpus_.PositionOf(member);
             if (taken_.IsTaken(memberPosition)) continue;  // taken by a head between computing and now
             taken_.Take(memberPosition);
@@ -336,9 +385,11 @@ private:
     TakenFlags taken_;
     std::unique_ptr<Slot[]> slots_;
     const std::uint32_t count_;
-    std::atomic<std::uint32_t> next_{0};
-    std::atomic<std::uint32_t> replayed_{0};
+    // Each on a cache line of its own: every thread claims heads, only the replay moves replayed_.
+    alignas(64) std::atomic<std::uint32_t> next_{0};
+    alignas(64) std::atomic<std::uint32_t> replayed_{0};
     std::atomic<bool> stopped_{false};
+    alignas(64) std::size_t wastedHeads_ = 0;  // replaying thread only
 };
 
 // Worker threads of one call; stopped and joined however the call ends (onHead may throw).
@@ -347,9 +398,26 @@ public:
     explicit Workers(HeadPipeline& pipeline) : pipeline_(pipeline) {}
     Workers(const Workers&) = delete;
     Workers& operator=(const Workers&) = delete;
-    ~Workers() {
+    ~Workers() { Finish(); }
+
+    void Finish() {
         pipeline_.Stop();
-        for (auto& thread : threads_) thread.join();
+        for (auto& thread : threads_) {
+            if (thread.joinable()) thread.join();
+        }
+    }
+
+    void AddStats(ComparisonStats& total) const {
+        for (const auto& comparer : comparers_) AddTo(total, comparer->Stats());
+    }
+
+    static void AddTo(ComparisonStats& total, const ComparisonStats& part) {
+        total.lengthMatched += part.lengthMatched;
+        total.taken += part.taken;
+        total.countRejected += part.countRejected;
+        total.lcsRuns += part.lcsRuns;
+        total.similar += part.similar;
+        total.headsComputed += part.headsComputed;
     }
 
     void Start(unsigned count, const Corpus& corpus) {
@@ -387,7 +455,16 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
     Workers workers(pipeline);
     const unsigned threads = ThreadCount(options, sentences.size());
     if (threads > 1) workers.Start(threads - 1, corpus);
-    return pipeline.Replay(comparer, onHead);
+    auto groups = pipeline.Replay(comparer, onHead);
+    workers.Finish();
+    if (options.stats != nullptr) {
+        ComparisonStats total;
+        Workers::AddTo(total, comparer.Stats());
+        workers.AddStats(total);
+        total.headsWasted = pipeline.WastedHeads();
+        *options.stats = total;
+    }
+    return groups;
 }
 
 }  // namespace kelvora

@@ -22,9 +22,22 @@ constexpr bool IsSimilarByLcs(std::size_t lcs, std::size_t totalLength) {
 // The least LCS length that makes a pair of these lengths similar.
 constexpr std::size_t SimilarLcsNeeded(std::size_t totalLength) { return (2 * totalLength + 4) / 5; }
 
+// Where the pairs went, for measuring the engine (all threads together).
+struct ComparisonStats {
+    std::size_t lengthMatched = 0;    // later candidates of a fitting length, taken or not
+    std::size_t taken = 0;            // of those, skipped because already taken
+    std::size_t countRejected = 0;    // rejected by the character-count bound
+    std::size_t lcsRuns = 0;          // decided by the bit-parallel LCS
+    std::size_t similar = 0;          // of those, similar
+    std::size_t headsComputed = 0;    // heads whose candidates were searched
+    std::size_t headsWasted = 0;      // of those, heads taken by the time they were replayed
+};
+
 struct ComparisonOptions {
     // Threads that compare, the calling thread included; 0 picks the machine's core count.
     unsigned threads = 0;
+    // Filled in when given.
+    ComparisonStats* stats = nullptr;
 };
 
 // The groups of FindSimilarGroupsByPairs, with onHead called the same way: for every index in

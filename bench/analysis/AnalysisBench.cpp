@@ -9,6 +9,7 @@
 // many minutes. Engine times are the best of R runs (default 3).
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -27,8 +28,10 @@ namespace {
 
 struct Measurement {
     double seconds = 0;
+    double cpuSeconds = 0;  // all threads together; less disturbed by other load than the wall clock
     long peakKb = 0;
     std::vector<SentenceGroup> groups;
+    ComparisonStats stats;
 };
 
 // Peak resident memory since the last reset, from /proc (the reset makes each run's peak its own).
@@ -58,9 +61,11 @@ Measurement Measure(Run&& run) {
     Measurement result;
     ResetPeakMemory();
     const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
     std::size_t heads = 0;
     result.groups = run([&heads](std::size_t) { ++heads; });
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     result.peakKb = PeakMemoryKb();
     return result;
 }
@@ -114,8 +119,8 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    std::printf("%-18s %9s %12s %6s %6s %10s %12s %9s %9s %9s\n", "corpus", "sentences", "pairs", "run", "thr",
-                "seconds", "pairs/s", "peak MB", "text MB", "ratio");
+    std::printf("%-18s %9s %12s %6s %4s %9s %9s %10s %8s %8s %8s\n", "corpus", "sentences", "pairs", "run", "thr",
+                "seconds", "cpu s", "pairs/s", "peak MB", "text MB", "ratio");
     bool allSame = true;
     for (const auto& file : files) {
         const SentenceList sentences = ReadSentences(file);
@@ -127,8 +132,8 @@ int main(int argc, char** argv) {
         auto print = [&](const char* run, unsigned threadCount, const Measurement& m, double literalSeconds) {
             char ratio[32] = "-";
             if (literalSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.0fx", literalSeconds / m.seconds);
-            std::printf("%-18s %9zu %12.0f %6s %6u %10.3f %12.3g %9.1f %9.1f %9s\n", BaseName(file).c_str(),
-                        sentences.size(), pairs, run, threadCount, m.seconds, pairs / m.seconds,
+            std::printf("%-18s %9zu %12.0f %6s %4u %9.3f %9.3f %10.3g %8.1f %8.1f %8s\n", BaseName(file).c_str(),
+                        sentences.size(), pairs, run, threadCount, m.seconds, m.cpuSeconds, pairs / m.seconds,
                         (static_cast<double>(m.peakKb) - baseKb) / 1024.0, textBytes / 1048576.0, ratio);
             std::fflush(stdout);
         };
@@ -136,9 +141,11 @@ int main(int argc, char** argv) {
         auto bestOf = [&](unsigned threadCount) {
             Measurement best;
             for (int r = 0; r < repeat; ++r) {
+                ComparisonStats stats;
                 Measurement m = Measure([&](const HeadCallback& onHead) {
-                    return FindSimilarGroupsFast(sentences, onHead, ComparisonOptions{threadCount});
+                    return FindSimilarGroupsFast(sentences, onHead, ComparisonOptions{threadCount, &stats});
                 });
+                m.stats = stats;
                 if (r == 0 || m.seconds < best.seconds) best = std::move(m);
             }
             return best;
@@ -164,7 +171,12 @@ int main(int argc, char** argv) {
         print("engine", threads, multi, literalSeconds);
         std::size_t grouped = 0;
         for (const auto& g : single.groups) grouped += g.members.empty() ? 0 : 1 + g.members.size();
-        std::printf("%-18s %zu groups, %zu sentences in groups\n", "", single.groups.size(), grouped);
+        const auto& st = multi.stats;
+        std::printf("%-18s %zu groups, %zu sentences in groups; of %.0f pairs: %zu of a fitting length, %zu of them "
+                    "taken, %zu rejected by character counts, %zu LCS runs (%zu similar); %zu heads searched, %zu "
+                    "of them in vain\n",
+                    "", single.groups.size(), grouped, pairs, st.lengthMatched, st.taken, st.countRejected, st.lcsRuns,
+                    st.similar, st.headsComputed, st.headsWasted);
     }
     return allSame ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 # Japanese from the manpages-ja man pages, English from the Debian Reference (debian-reference-en).
 # Writes one sentence per line (UTF-8, LF):
 #   ja-2000.txt ja-5000.txt ja-10000.txt ja-20000.txt   the first N Japanese sentences
-#   en-2000.txt en-5000.txt en-10000.txt en-20000.txt   the first N English sentences
+#   en-2000.txt en-5000.txt en-10000.txt en-all.txt     the first N English sentences; the Debian
+#                                                      Reference has about 12,600, so en-all.txt
+#                                                      (the whole document) stands in for 20,000
 #   mixed-100000.txt  100,000 sentences of both languages with injected near-duplicates
 # Usage: bench/analysis/make-corpora.sh [output directory, default ./bench-corpora]
 set -euo pipefail
@@ -132,14 +134,22 @@ for block in re.split(r"\n\s*\n", text):
             english.append(s)
 
 print(f"japanese sentences: {len(japanese)}, english sentences: {len(english)}", file=sys.stderr)
-for size in (2000, 5000, 10000, 20000):
-    write(f"ja-{size}.txt", japanese[:size])
-    write(f"en-{size}.txt", english[:size])
-    if len(japanese) < size or len(english) < size:
-        print(f"note: fewer than {size} sentences in one language", file=sys.stderr)
+for language, sentences in (("ja", japanese), ("en", english)):
+    for size in (2000, 5000, 10000, 20000):
+        if len(sentences) >= size:
+            write(f"{language}-{size}.txt", sentences[:size])
+        else:
+            # The document is shorter than this: the whole of it stands in for the largest size.
+            write(f"{language}-all.txt", sentences)
+            print(f"note: only {len(sentences)} {language} sentences; wrote {language}-all.txt", file=sys.stderr)
+            break
 
 # --- 100,000 mixed sentences with injected near-duplicates ----------------------------------
+# 90,000 sentences of both documents in shuffled order (all English ones, Japanese for the rest),
+# and 10,000 near-duplicates of earlier sentences, some with more edits than the threshold allows.
 random.seed(20261217)
+base = english + japanese[: 90000 - len(english)]
+random.shuffle(base)
 pool = japanese + english
 
 def mutate(s, edits):
@@ -158,16 +168,15 @@ def mutate(s, edits):
     return "".join(s)
 
 mixed = []
+duplicates = 10000
 for index in range(100000):
-    roll = random.random()
-    if mixed and roll < 0.10:
-        # a near-duplicate of an earlier sentence: a few edits, some past the similarity threshold
-        base = random.choice(mixed)
-        mixed.append(mutate(base, random.randint(1, max(1, len(base) // 6))))
-    elif roll < 0.55:
-        mixed.append(random.choice(japanese))
+    remaining = 100000 - index
+    if mixed and random.random() < duplicates / remaining:
+        original = random.choice(mixed)
+        mixed.append(mutate(original, random.randint(1, max(1, len(original) // 6))))
+        duplicates -= 1
     else:
-        mixed.append(random.choice(english))
+        mixed.append(base.pop())
 write("mixed-100000.txt", mixed)
 PY
 ls -l "$out"

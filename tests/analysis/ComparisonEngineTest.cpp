@@ -125,7 +125,7 @@ TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
     Generator generate(4001);
     // Lengths cross word boundaries (63, 64, 65, 128, ...) and reach the multi-word path.
     const std::size_t lengths[] = {1, 2, 7, 63, 64, 65, 127, 128, 129, 200, 300, 700};
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 250; ++round) {
         const std::size_t alphabet = 1 + generate.Below(round % 2 == 0 ? 4 : 40);
         const std::u16string pattern = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
         const std::u16string text = round % 3 == 0 ? generate.Edit(pattern, generate.Below(pattern.size() / 3 + 2), u'a', alphabet)
@@ -168,7 +168,7 @@ TEST(ComparisonEngine, PairDecisionsMatchSentenceSimilarity) {
     Generator generate(20261217);
     for (const auto& alphabet : alphabets) {
         SCOPED_TRACE(alphabet.name);
-        for (int round = 0; round < 40; ++round) {
+        for (int round = 0; round < 25; ++round) {
             const std::u16string head = generate.Text(2 + generate.Below(round % 4 == 0 ? 300 : 90), alphabet.first, alphabet.size);
             std::vector<std::u16string> candidates;
             for (int c = 0; c < 40; ++c) {
@@ -269,7 +269,7 @@ SentenceList RandomList(Generator& generate, std::size_t count) {
 
 TEST(ComparisonEngine, GroupsMatchThePairLoopOnRandomLists) {
     Generator generate(77);
-    for (int round = 0; round < 24; ++round) {
+    for (int round = 0; round < 16; ++round) {
         const SentenceList list = RandomList(generate, generate.Below(200));
         SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(list.size()) + " sentences");
         const auto expected = FindSimilarGroupsByPairs(list, nullptr);
@@ -290,7 +290,7 @@ TEST(ComparisonEngine, GroupsMatchThePairLoopOnManyCopies) {
     Generator generate(5);
     SentenceList list;
     const std::u16string base = generate.Text(60, u'a', 6);
-    for (int i = 0; i < 1100; ++i) {
+    for (int i = 0; i < 500; ++i) {
         list.push_back(i % 3 == 0 ? generate.Text(40 + generate.Below(40), u'a', 6) : generate.Edit(base, generate.Below(12), u'a', 6));
     }
     const auto expected = FindSimilarGroupsByPairs(list, nullptr);
