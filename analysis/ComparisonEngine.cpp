@@ -197,7 +197,10 @@ private:
 // cache lines of its own, away from what other threads read.
 class alignas(64) Comparer {
 public:
-    explicit Comparer(const Corpus& corpus) : corpus_(corpus), masks_(corpus.AlphabetSize() * MaxPatternWords, 0) {}
+    // Slot 0 is the all-zero mask of characters the head does not have; the head's distinct
+    // characters take slots 1, 2, ... so the tables stay small whatever the alphabet.
+    Comparer(const Corpus& corpus, bool countBounds)
+        : corpus_(corpus), countBounds_(countBounds), slotOf_(corpus.AlphabetSize(), 0), masks_((LongestComparableLength + 1) * MaxPatternWords, 0) {}
 
     // The later, not yet taken sentences similar to the head at this position, ascending.
     void CollectSimilar(std::uint32_t position, const TakenFlags& taken, std::vector<std::uint32_t>& members) {
@@ -208,7 +211,7 @@ public:
         const std::size_t longest = std::min(LongestPartner(length), LongestComparableLength);
         const CountSummary headSummary = corpus_.SummaryAt(position);
         const Histogram headHistogram = corpus_.HistogramAt(position);
-        const std::uint8_t headUsable = corpus_.UsableCounts(position);
+        const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
         // Everything the inner loop reads, in locals: the loop must not reread shared objects.
         const std::uint32_t* indexes = corpus_.IndexData();
         const CountSummary* summaries = &corpus_.SummaryAt(0);
@@ -260,25 +263,35 @@ public:
     const ComparisonStats& Stats() const { return stats_; }
 
 private:
-    // Sets (or clears again) the masks of the head's characters, words_ words per character.
+    // Sets (or clears again) the masks of the head's characters, words_ words per slot.
     void SetPattern(std::uint32_t position, bool set) {
         const std::size_t length = corpus_.LengthAt(position);
         const std::uint16_t* text = corpus_.TextAt(position);
         words_ = (length + 63) / 64;
+        std::uint16_t slots = 0;
         for (std::size_t k = 0; k < length; ++k) {
-            std::uint64_t& word = masks_[text[k] * words_ + k / 64];
-            word = set ? word | (std::uint64_t{1} << (k % 64)) : 0;
+            std::uint16_t& slot = slotOf_[text[k]];
+            if (!set) {
+                if (slot != 0) std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
+                slot = 0;
+                continue;
+            }
+            if (slot == 0) slot = ++slots;
+            masks_[slot * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
         }
     }
 
     bool IsLcsAtLeast(std::size_t patternLength, const std::uint16_t* text, std::size_t textLength, std::size_t need) {
+        const std::uint16_t* slotOf = slotOf_.data();
         const std::uint64_t* masks = masks_.data();
         const std::size_t words = words_;
         return LcsAtLeast(patternLength, text, textLength, need,
-                          [masks, words](std::uint16_t id) { return masks + id * words; });
+                          [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; });
     }
 
     const Corpus& corpus_;
+    const bool countBounds_;
+    std::vector<std::uint16_t> slotOf_;
     std::vector<std::uint64_t> masks_;
     std::size_t words_ = 1;
     ComparisonStats stats_;
@@ -420,9 +433,9 @@ public:
         total.headsComputed += part.headsComputed;
     }
 
-    void Start(unsigned count, const Corpus& corpus) {
+    void Start(unsigned count, const Corpus& corpus, bool countBounds) {
         for (unsigned i = 0; i < count; ++i) {
-            comparers_.push_back(std::make_unique<Comparer>(corpus));
+            comparers_.push_back(std::make_unique<Comparer>(corpus, countBounds));
             try {
                 threads_.emplace_back([this, comparer = comparers_.back().get()] { pipeline_.Work(*comparer); });
             } catch (const std::system_error&) {
@@ -451,10 +464,10 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
                                                  const ComparisonOptions& options) {
     const Corpus corpus(sentences);
     HeadPipeline pipeline(sentences, corpus);
-    Comparer comparer(corpus);
+    Comparer comparer(corpus, options.countBounds);
     Workers workers(pipeline);
     const unsigned threads = ThreadCount(options, sentences.size());
-    if (threads > 1) workers.Start(threads - 1, corpus);
+    if (threads > 1) workers.Start(threads - 1, corpus, options.countBounds);
     auto groups = pipeline.Replay(comparer, onHead);
     workers.Finish();
     if (options.stats != nullptr) {

@@ -38,6 +38,9 @@ struct ComparisonOptions {
     unsigned threads = 0;
     // Filled in when given.
     ComparisonStats* stats = nullptr;
+    // Off only to measure what the character-count bounds save: every pair of a fitting length
+    // then goes to the LCS.
+    bool countBounds = true;
 };
 
 // The groups of FindSimilarGroupsByPairs, with onHead called the same way: for every index in

@@ -3,10 +3,11 @@
 // all of them find the same groups. Input files hold one sentence per line in UTF-8, as
 // make-corpora.sh writes them.
 //
-//   analysis_bench [--literal-max N] [--threads T] [--repeat R] file...
+//   analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] file...
 //
 // The pair loop runs only for lists of at most N sentences (default 5000): beyond that it takes
-// many minutes. Engine times are the best of R runs (default 3).
+// many minutes. Engine times are the best of R runs (default 3). --no-count-bounds also times the
+// engine without its character-count bounds (every pair of a fitting length through the LCS).
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -101,6 +102,7 @@ int main(int argc, char** argv) {
     std::size_t literalMax = 5000;
     unsigned threads = 2;
     int repeat = 3;
+    bool withoutCountBounds = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -108,6 +110,8 @@ int main(int argc, char** argv) {
             literalMax = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--no-count-bounds") {
+            withoutCountBounds = true;
         } else if (arg == "--repeat" && i + 1 < argc) {
             repeat = std::max(1, std::atoi(argv[++i]));
         } else {
@@ -138,12 +142,12 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         };
 
-        auto bestOf = [&](unsigned threadCount) {
+        auto bestOf = [&](unsigned threadCount, bool countBounds = true) {
             Measurement best;
             for (int r = 0; r < repeat; ++r) {
                 ComparisonStats stats;
                 Measurement m = Measure([&](const HeadCallback& onHead) {
-                    return FindSimilarGroupsFast(sentences, onHead, ComparisonOptions{threadCount, &stats});
+                    return FindSimilarGroupsFast(sentences, onHead, ComparisonOptions{threadCount, &stats, countBounds});
                 });
                 m.stats = stats;
                 if (r == 0 || m.seconds < best.seconds) best = std::move(m);
@@ -169,6 +173,14 @@ int main(int argc, char** argv) {
         }
         print("engine", 1, single, literalSeconds);
         print("engine", threads, multi, literalSeconds);
+        if (withoutCountBounds) {
+            const Measurement plain = bestOf(1, false);
+            if (!SameGroups(single.groups, plain.groups)) {
+                std::printf("%s: GROUPS DIFFER without count bounds\n", file.c_str());
+                allSame = false;
+            }
+            print("nocnt", 1, plain, literalSeconds);
+        }
         std::size_t grouped = 0;
         for (const auto& g : single.groups) grouped += g.members.empty() ? 0 : 1 + g.members.size();
         const auto& st = multi.stats;

@@ -282,6 +282,9 @@ TEST(ComparisonEngine, GroupsMatchThePairLoopOnRandomLists) {
             EXPECT_EQ(record.heads, everyHead);
             EXPECT_TRUE(record.onCallingThread);
         }
+        ComparisonOptions withoutBounds;
+        withoutBounds.countBounds = false;
+        ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, withoutBounds), expected);
     }
 }
 
