@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -178,9 +177,9 @@ private:
 };
 
 // Taken flags by position. Only the replaying thread sets them; comparing threads read them to
-// skip work. A flag read as set was set by the replay of an earlier head (the replay of head i
-// waits for its candidates), so skipping it is always right; a flag read as clear may be stale and
-// costs only a comparison that the replay then discards.
+// skip work. While head i is being computed the replay cannot pass it, so a flag read as set was
+// set by an earlier head and skipping it is right; a flag read as clear may be stale and costs only
+// a comparison whose result the replay then drops.
 class TakenFlags {
 public:
     explicit TakenFlags(std::size_t count) : flags_(new std::atomic<std::uint8_t>[count]) {
@@ -451,7 +450,7 @@ private:
 };
 
 unsigned ThreadCount(const ComparisonOptions& options, std::size_t sentenceCount) {
-    if (options.threads != 0) return options.threads;
+    if (options.threads != 0) return std::min(options.threads, 64u);
     // Below this the whole comparison takes milliseconds; a thread is not worth starting.
     constexpr std::size_t SmallList = 1000;
     if (sentenceCount < SmallList) return 1;
