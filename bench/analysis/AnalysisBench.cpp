@@ -35,7 +35,8 @@ struct Measurement {
     ComparisonStats stats;
 };
 
-// Peak resident memory since the last reset, from /proc (the reset makes each run's peak its own).
+// Peak resident memory of the whole process since the last reset, from /proc (the reset makes each
+// run's peak its own). It includes the sentence list, as an analysis run's own peak would.
 void ResetPeakMemory() {
     std::ofstream clear("/proc/self/clear_refs");
     clear << "5";
@@ -45,14 +46,6 @@ long PeakMemoryKb() {
     std::string line;
     while (std::getline(status, line)) {
         if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-}
-long CurrentMemoryKb() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
     }
     return -1;
 }
@@ -132,13 +125,12 @@ int main(int argc, char** argv) {
         const double pairs = n * (n - 1) / 2;
         double textBytes = 0;
         for (const auto& s : sentences) textBytes += 2.0 * static_cast<double>(s.size());
-        const double baseKb = static_cast<double>(CurrentMemoryKb());
         auto print = [&](const char* run, unsigned threadCount, const Measurement& m, double literalSeconds) {
             char ratio[32] = "-";
             if (literalSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.0fx", literalSeconds / m.seconds);
             std::printf("%-18s %9zu %12.0f %6s %4u %9.3f %9.3f %10.3g %8.1f %8.1f %8s\n", BaseName(file).c_str(),
                         sentences.size(), pairs, run, threadCount, m.seconds, m.cpuSeconds, pairs / m.seconds,
-                        (static_cast<double>(m.peakKb) - baseKb) / 1024.0, textBytes / 1048576.0, ratio);
+                        static_cast<double>(m.peakKb) / 1024.0, textBytes / 1048576.0, ratio);
             std::fflush(stdout);
         };
 
