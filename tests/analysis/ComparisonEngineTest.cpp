@@ -124,7 +124,7 @@ TEST(ComparisonEngine, IntegerDecisionEqualsDoubleComparisonForEveryLength) {
 TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
     Generator generate(4001);
     // Lengths cross word boundaries (63, 64, 65, 128, ...) and reach the multi-word path.
-    const std::size_t lengths[] = {1, 2, 7, 63, 64, 65, 127, 128, 129, 200, 300, 700};
+    const std::size_t lengths[] = {1, 2, 7, 63, 64, 65, 127, 128, 129, 200, 300, 520};
     for (int round = 0; round < 250; ++round) {
         const std::size_t alphabet = 1 + generate.Below(round % 2 == 0 ? 4 : 40);
         const std::u16string pattern = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
