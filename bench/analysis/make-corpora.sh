@@ -55,7 +55,6 @@ ROFF_ESCAPES = [
     (re.compile(r"\\n(\(..|\[[^\]]*\]|.)"), ""),         # registers
     (re.compile(r"\\c$"), ""),
 ]
-BREAKS = re.compile(r"^\.(SH|SS|PP|LP|P|TP|IP|HP|RS|RE|br|sp|TH|nf|fi|EX|EE|TQ|in)\b")
 CJK = re.compile(r"[\u3000-\u9fff\uff00-\uffef]")
 
 def roff_paragraphs(text):
@@ -68,14 +67,13 @@ def roff_paragraphs(text):
             if m:
                 line = m.group(2).replace('"', "")
             else:
-                if BREAKS.match(line) or True:
-                    if para:
-                        yield para
-                    para = []
-                    # a heading's text is a line of its own
-                    m = re.match(r"^\.(SH|SS)\s+(.*)$", line)
-                    if m:
-                        yield [m.group(2).replace('"', "")]
+                # any other request ends the paragraph; a heading's text is a line of its own
+                if para:
+                    yield para
+                para = []
+                m = re.match(r"^\.(SH|SS)\s+(.*)$", line)
+                if m:
+                    yield [m.group(2).replace('"', "")]
                 continue
         for pattern, replacement in ROFF_ESCAPES:
             line = pattern.sub(replacement, line)
