@@ -8,6 +8,7 @@
 #                                                      (the whole document) stands in for 20,000
 #   mixed-100000.txt  100,000 sentences of both languages with injected near-duplicates
 # Usage: bench/analysis/make-corpora.sh [output directory, default ./bench-corpora]
+# Needs python3 and apt-get (run as root or with sudo when the packages are missing).
 set -euo pipefail
 out=${1:-$PWD/bench-corpora}
 mkdir -p "$out"
