@@ -1,5 +1,6 @@
 #include "analysis/SimilarityGrouping.h"
 
+#include "analysis/ComparisonEngine.h"
 #include "analysis/SentenceSimilarity.h"
 
 namespace kelvora {
@@ -34,7 +35,7 @@ std::vector<SentenceGroup> FindSimilarGroupsByPairs(const SentenceList& sentence
 }
 
 std::vector<SentenceGroup> FindSimilarGroups(const SentenceList& sentences, const HeadCallback& onHead) {
-    return FindSimilarGroupsByPairs(sentences, onHead);
+    return FindSimilarGroupsFast(sentences, onHead);
 }
 
 }  // namespace kelvora

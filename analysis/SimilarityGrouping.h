@@ -21,7 +21,9 @@ struct SentenceGroup {
 // decided (also when i is already taken): the run's progress and event pump hang off it.
 using HeadCallback = std::function<void(std::size_t head)>;
 
-// One entry per head, in list order. Empty entries count as taken from the start.
+// One entry per head, in list order. Empty entries count as taken from the start. Runs the
+// comparison engine (ComparisonEngine.h): worker threads may compare while onHead runs, and they
+// end before the call returns or throws.
 std::vector<SentenceGroup> FindSimilarGroups(const SentenceList& sentences, const HeadCallback& onHead);
 
 // The same decisions made the plain way, every pair through SentenceSimilarity: the reference that

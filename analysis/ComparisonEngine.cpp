@@ -1,0 +1,482 @@
+#include "analysis/ComparisonEngine.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "analysis/LcsBitParallel.h"
+#include "analysis/SentenceSimilarity.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kelvora {
+namespace {
+
+constexpr std::uint32_t NoPosition = UINT32_MAX;
+
+// A similar pair of lengths m <= n needs 5L >= 2(m + n) with L <= m, hence 3m >= 2n, and
+// m + n <= MaxComparedLength. So a sentence of length h only meets partners from
+// ceil(2h / 3) to min(floor(3h / 2), MaxComparedLength - h) units long.
+constexpr std::size_t ShortestPartner(std::size_t length) { return (2 * length + 2) / 3; }
+constexpr std::size_t LongestPartner(std::size_t length) {
+    return length >= MaxComparedLength ? 0 : std::min(3 * length / 2, MaxComparedLength - length);
+}
+constexpr std::size_t LongestComparable() {
+    std::size_t length = 1;
+    while (ShortestPartner(length + 1) <= LongestPartner(length + 1)) ++length;
+    return length;
+}
+// Longer sentences can never be similar to anything; they head groups of their own.
+constexpr std::size_t LongestComparableLength = LongestComparable();
+constexpr std::size_t MaxPatternWords = (LongestComparableLength + 63) / 64;
+
+// Character counts per sentence, characters folded into bins. The sum over bins of the smaller
+// count bounds the LCS from above, since every matched pair of characters falls into one bin. Two
+// sizes: 16 bins in one vector register reject most pairs while reading a quarter of the memory;
+// 64 bins reject nearly all of the rest. Frequent characters get bins of their own (ids are handed
+// out by falling frequency); rare ones share.
+template <std::size_t Bins>
+struct alignas(Bins) CharacterCounts {
+    static constexpr std::size_t BinCount = Bins;
+    static constexpr std::size_t BinOf(std::uint16_t id) { return id % Bins; }
+    std::uint8_t counts[Bins];
+};
+using CountSummary = CharacterCounts<16>;
+using Histogram = CharacterCounts<64>;
+static_assert(Histogram::BinCount % CountSummary::BinCount == 0, "a summary bin is a union of histogram bins");
+
+template <std::size_t Bins>
+std::size_t CountBound(const CharacterCounts<Bins>& a, const CharacterCounts<Bins>& b) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i sum = zero;
+    for (std::size_t offset = 0; offset < Bins; offset += 16) {
+        const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(a.counts + offset));
+        const __m128i y = _mm_load_si128(reinterpret_cast<const __m128i*>(b.counts + offset));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_min_epu8(x, y), zero));
+    }
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(sum)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+#else
+    std::size_t bound = 0;
+    for (std::size_t bin = 0; bin < Bins; ++bin) bound += std::min(a.counts[bin], b.counts[bin]);
+    return bound;
+#endif
+}
+
+// A count past 255 does not fit a bin; a sentence with one is not filtered by that bound.
+constexpr std::uint8_t SummaryUsable = 1;
+constexpr std::uint8_t HistogramUsable = 2;
+
+template <std::size_t Bins>
+bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bins>& out) {
+    std::uint16_t wide[Bins] = {};
+    for (std::size_t k = 0; k < length; ++k) ++wide[CharacterCounts<Bins>::BinOf(ids[k])];
+    bool fits = true;
+    for (std::size_t bin = 0; bin < Bins; ++bin) {
+        fits = fits && wide[bin] <= 255;
+        out.counts[bin] = static_cast<std::uint8_t>(std::min<std::uint16_t>(wide[bin], 255));
+    }
+    return fits;
+}
+
+// The sentences that can be similar to anything, re-laid for scanning: ordered by length, then by
+// index, text as dense character ids (frequent characters first) in one block. Read-only once
+// built, shared by all threads.
+class Corpus {
+public:
+    explicit Corpus(const SentenceList& sentences) {
+        const std::size_t count = sentences.size();
+        positionOf_.assign(count, NoPosition);
+        lengthStart_.assign(LongestComparableLength + 2, 0);
+        for (const auto& sentence : sentences) {
+            if (IsComparable(sentence)) ++lengthStart_[sentence.size() + 1];
+        }
+        for (std::size_t length = 1; length < lengthStart_.size(); ++length) lengthStart_[length] += lengthStart_[length - 1];
+        const std::size_t positions = lengthStart_.back();
+        indexAt_.resize(positions);
+        textStart_.resize(positions + 1);
+        {
+            std::vector<std::uint32_t> fill(lengthStart_.begin(), lengthStart_.end() - 1);
+            for (std::size_t index = 0; index < count; ++index) {
+                const auto& sentence = sentences[index];
+                if (!IsComparable(sentence)) continue;
+                const std::uint32_t position = fill[sentence.size()]++;
+                indexAt_[position] = static_cast<std::uint32_t>(index);
+                positionOf_[index] = position;
+            }
+        }
+
+        // Dense ids by falling frequency, so that the frequent characters own histogram bins and
+        // sit together in the mask tables.
+        std::vector<std::uint32_t> frequency(65536, 0);
+        std::size_t totalUnits = 0;
+        for (std::size_t position = 0; position < positions; ++position) {
+            for (char16_t unit : sentences[indexAt_[position]]) ++frequency[unit];
+            textStart_[position] = totalUnits;
+            totalUnits += sentences[indexAt_[position]].size();
+        }
+        textStart_[positions] = totalUnits;
+        std::vector<std::uint16_t> byFrequency;
+        for (std::size_t unit = 0; unit < frequency.size(); ++unit) {
+            if (frequency[unit] != 0) byFrequency.push_back(static_cast<std::uint16_t>(unit));
+        }
+        std::stable_sort(byFrequency.begin(), byFrequency.end(),
+                         [&](std::uint16_t x, std::uint16_t y) { return frequency[x] > frequency[y]; });
+        std::vector<std::uint16_t> idOf(65536, 0);
+        for (std::size_t id = 0; id < byFrequency.size(); ++id) idOf[byFrequency[id]] = static_cast<std::uint16_t>(id);
+        alphabetSize_ = std::max<std::size_t>(byFrequency.size(), 1);
+
+        text_.resize(totalUnits);
+        summaries_.resize(positions);
+        histograms_.resize(positions);
+        usable_.resize(positions);
+        for (std::size_t position = 0; position < positions; ++position) {
+            const auto& sentence = sentences[indexAt_[position]];
+            std::uint16_t* out = text_.data() + textStart_[position];
+            for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
+            usable_[position] = static_cast<std::uint8_t>(
+                (FillCounts(out, sentence.size(), summaries_[position]) ? SummaryUsable : 0) |
+                (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0));
+        }
+    }
+
+    static bool IsComparable(const std::u16string& sentence) {
+        return !sentence.empty() && sentence.size() <= LongestComparableLength;
+    }
+
+    std::size_t Positions() const { return indexAt_.size(); }
+    std::uint32_t PositionOf(std::size_t index) const { return positionOf_[index]; }
+    std::uint32_t IndexAt(std::size_t position) const { return indexAt_[position]; }
+    const std::uint32_t* IndexData() const { return indexAt_.data(); }
+    // First position of the sentences of this length (lengths 1 .. LongestComparableLength + 1).
+    std::uint32_t LengthStart(std::size_t length) const { return lengthStart_[length]; }
+    std::size_t LengthAt(std::size_t position) const { return textStart_[position + 1] - textStart_[position]; }
+    const std::uint16_t* TextAt(std::size_t position) const { return text_.data() + textStart_[position]; }
+    const CountSummary& SummaryAt(std::size_t position) const { return summaries_[position]; }
+    const Histogram& HistogramAt(std::size_t position) const { return histograms_[position]; }
+    // SummaryUsable | HistogramUsable
+    const std::uint8_t& UsableCounts(std::size_t position) const { return usable_[position]; }
+    std::size_t AlphabetSize() const { return alphabetSize_; }
+
+private:
+    std::vector<std::uint32_t> positionOf_;
+    std::vector<std::uint32_t> indexAt_;
+    std::vector<std::uint32_t> lengthStart_;
+    std::vector<std::size_t> textStart_;
+    std::vector<std::uint16_t> text_;
+    std::vector<CountSummary> summaries_;
+    std::vector<Histogram> histograms_;
+    std::vector<std::uint8_t> usable_;
+    std::size_t alphabetSize_ = 1;
+};
+
+// Taken flags by position. Only the replaying thread sets them; comparing threads read them to
+// skip work. While head i is being computed the replay cannot pass it, so a flag read as set was
+// set by an earlier head and skipping it is right; a flag read as clear may be stale and costs only
+// a comparison whose result the replay then drops.
+class TakenFlags {
+public:
+    explicit TakenFlags(std::size_t count) : flags_(new std::atomic<std::uint8_t>[count]) {
+        for (std::size_t i = 0; i < count; ++i) flags_[i].store(0, std::memory_order_relaxed);
+    }
+    bool IsTaken(std::size_t position) const { return flags_[position].load(std::memory_order_relaxed) != 0; }
+    void Take(std::size_t position) { flags_[position].store(1, std::memory_order_relaxed); }
+
+private:
+    std::unique_ptr<std::atomic<std::uint8_t>[]> flags_;
+};
+
+// What one comparing thread owns: the head's character masks, cleared after every head. Kept on
+// cache lines of its own, away from what other threads read.
+class alignas(64) Comparer {
+public:
+    // Slot 0 is the all-zero mask of characters the head does not have; the head's distinct
+    // characters take slots 1, 2, ... so the tables stay small whatever the alphabet.
+    Comparer(const Corpus& corpus, bool countBounds)
+        : corpus_(corpus), countBounds_(countBounds), slotOf_(corpus.AlphabetSize(), 0), masks_((LongestComparableLength + 1) * MaxPatternWords, 0) {}
+
+    // The later, not yet taken sentences similar to the head at this position, ascending.
+    void CollectSimilar(std::uint32_t position, const TakenFlags& taken, std::vector<std::uint32_t>& members) {
+        members.clear();
+        const std::uint32_t head = corpus_.IndexAt(position);
+        const std::size_t length = corpus_.LengthAt(position);
+        const std::size_t shortest = ShortestPartner(length);
+        const std::size_t longest = std::min(LongestPartner(length), LongestComparableLength);
+        const CountSummary headSummary = corpus_.SummaryAt(position);
+        const Histogram headHistogram = corpus_.HistogramAt(position);
+        const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
+        // Everything the inner loop reads, in locals: the loop must not reread shared objects.
+        const std::uint32_t* indexes = corpus_.IndexData();
+        const CountSummary* summaries = &corpus_.SummaryAt(0);
+        const Histogram* histograms = &corpus_.HistogramAt(0);
+        const std::uint8_t* usableCounts = &corpus_.UsableCounts(0);
+        std::size_t lengthMatched = 0;
+        std::size_t takenSkipped = 0;
+        std::size_t countRejected = 0;
+        std::size_t lcsRuns = 0;
+        bool patternBuilt = false;
+        for (std::size_t partnerLength = shortest; partnerLength <= longest; ++partnerLength) {
+            const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
+            // Within one length the positions follow the list order: start after the head.
+            const std::uint32_t begin = static_cast<std::uint32_t>(
+                std::upper_bound(indexes + corpus_.LengthStart(partnerLength), indexes + end, head) - indexes);
+            const std::size_t need = SimilarLcsNeeded(length + partnerLength);
+            lengthMatched += end - begin;
+            for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
+                if (taken.IsTaken(candidate)) {
+                    ++takenSkipped;
+                    continue;
+                }
+                const std::uint8_t usable = headUsable & usableCounts[candidate];
+                if (((usable & SummaryUsable) != 0 && CountBound(headSummary, summaries[candidate]) < need) ||
+                    ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need)) {
+                    ++countRejected;
+                    continue;
+                }
+                ++lcsRuns;
+                if (!patternBuilt) {
+                    SetPattern(position, true);
+                    patternBuilt = true;
+                }
+                if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
+                    members.push_back(indexes[candidate]);
+                }
+            }
+        }
+        if (patternBuilt) SetPattern(position, false);
+        std::sort(members.begin(), members.end());
+        stats_.lengthMatched += lengthMatched;
+        stats_.taken += takenSkipped;
+        stats_.countRejected += countRejected;
+        stats_.lcsRuns += lcsRuns;
+        stats_.similar += members.size();
+        ++stats_.headsComputed;
+    }
+
+    const ComparisonStats& Stats() const { return stats_; }
+
+private:
+    // Sets (or clears again) the masks of the head's characters, words_ words per slot.
+    void SetPattern(std::uint32_t position, bool set) {
+        const std::size_t length = corpus_.LengthAt(position);
+        const std::uint16_t* text = corpus_.TextAt(position);
+        words_ = (length + 63) / 64;
+        std::uint16_t slots = 0;
+        for (std::size_t k = 0; k < length; ++k) {
+            std::uint16_t& slot = slotOf_[text[k]];
+            if (!set) {
+                if (slot != 0) std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
+                slot = 0;
+                continue;
+            }
+            if (slot == 0) slot = ++slots;
+            masks_[slot * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+    }
+
+    bool IsLcsAtLeast(std::size_t patternLength, const std::uint16_t* text, std::size_t textLength, std::size_t need) {
+        const std::uint16_t* slotOf = slotOf_.data();
+        const std::uint64_t* masks = masks_.data();
+        const std::size_t words = words_;
+        return LcsAtLeast(patternLength, text, textLength, need,
+                          [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; });
+    }
+
+    const Corpus& corpus_;
+    const bool countBounds_;
+    std::vector<std::uint16_t> slotOf_;
+    std::vector<std::uint64_t> masks_;
+    std::size_t words_ = 1;
+    ComparisonStats stats_;
+};
+
+// Heads are computed ahead by any thread, at most Window heads past the replay, and replayed in
+// order by the calling thread.
+class HeadPipeline {
+public:
+    static constexpr std::uint32_t Window = 256;
+
+    HeadPipeline(const SentenceList& sentences, const Corpus& corpus)
+        : sentences_(sentences), corpus_(corpus), taken_(corpus.Positions()), slots_(new Slot[Window]),
+          count_(static_cast<std::uint32_t>(sentences.size())) {}
+
+    // Claims the next head if it lies within the window and computes it; false when there is none.
+    bool ComputeNext(Comparer& comparer) {
+        std::uint32_t head = next_.load(std::memory_order_relaxed);
+        do {
+            if (head >= count_ || head >= replayed_.load(std::memory_order_acquire) + Window) return false;
+        } while (!next_.compare_exchange_weak(head, head + 1, std::memory_order_relaxed));
+        Slot& slot = slots_[head % Window];
+        const std::uint32_t position = corpus_.PositionOf(head);
+        slot.computed = position != NoPosition && !taken_.IsTaken(position);
+        if (slot.computed) {
+            comparer.CollectSimilar(position, taken_, slot.members);
+        } else {
+            slot.members.clear();
+        }
+        slot.readyFor.store(head + 1, std::memory_order_release);
+        slot.readyFor.notify_all();
+        return true;
+    }
+
+    // A worker's loop: compute while there are heads, sleep while the window is full.
+    void Work(Comparer& comparer) {
+        while (!stopped_.load(std::memory_order_acquire)) {
+            if (ComputeNext(comparer)) continue;
+            const std::uint32_t replayed = replayed_.load(std::memory_order_acquire);
+            const std::uint32_t head = next_.load(std::memory_order_relaxed);
+            if (head >= count_) return;
+            if (head >= replayed + Window && !stopped_.load(std::memory_order_acquire)) {
+                replayed_.wait(replayed, std::memory_order_acquire);
+            }
+        }
+    }
+
+    // The calling thread's loop: replay each head in order, helping with the computing while the
+    // next head is not ready.
+    std::vector<SentenceGroup> Replay(Comparer& comparer, const HeadCallback& onHead) {
+        std::vector<SentenceGroup> groups;
+        for (std::uint32_t head = 0; head < count_;) {
+            Slot& slot = slots_[head % Window];
+            const std::uint32_t ready = slot.readyFor.load(std::memory_order_acquire);
+            if (ready != head + 1) {
+                if (!ComputeNext(comparer)) slot.readyFor.wait(ready, std::memory_order_acquire);
+                continue;
+            }
+            if (onHead) onHead(head);
+            Apply(head, slot, groups);
+            slot.members.clear();
+            ++head;
+            replayed_.store(head, std::memory_order_release);
+            replayed_.notify_all();
+        }
+        return groups;
+    }
+
+    std::size_t WastedHeads() const { return wastedHeads_; }
+
+    void Stop() {
+        stopped_.store(true, std::memory_order_release);
+        // Wakes workers waiting for the window to move.
+        replayed_.store(count_ + Window, std::memory_order_release);
+        replayed_.notify_all();
+    }
+
+private:
+    struct alignas(64) Slot {
+        std::atomic<std::uint32_t> readyFor{0};  // head + 1 once members hold that head's result
+        std::vector<std::uint32_t> members;
+        bool computed = false;
+    };
+
+    void Apply(std::uint32_t head, const Slot& slot, std::vector<SentenceGroup>& groups) {
+        if (sentences_[head].empty()) return;
+        const std::uint32_t position = corpus_.PositionOf(head);
+        if (position != NoPosition && taken_.IsTaken(position)) {
+            wastedHeads_ += slot.computed ? 1 : 0;  // taken while it was being computed ahead
+            return;
+        }
+        SentenceGroup group{head, {}};
+        for (std::uint32_t member : slot.members) {
+            const std::uint32_t memberPosition = corpus_.PositionOf(member);
+            if (taken_.IsTaken(memberPosition)) continue;  // taken by a head between computing and now
+            taken_.Take(memberPosition);
+            group.members.push_back(member);
+        }
+        groups.push_back(std::move(group));
+    }
+
+    const SentenceList& sentences_;
+    const Corpus& corpus_;
+    TakenFlags taken_;
+    std::unique_ptr<Slot[]> slots_;
+    const std::uint32_t count_;
+    // Each on a cache line of its own: every thread claims heads, only the replay moves replayed_.
+    alignas(64) std::atomic<std::uint32_t> next_{0};
+    alignas(64) std::atomic<std::uint32_t> replayed_{0};
+    std::atomic<bool> stopped_{false};
+    alignas(64) std::size_t wastedHeads_ = 0;  // replaying thread only
+};
+
+// Worker threads of one call; stopped and joined however the call ends (onHead may throw).
+class Workers {
+public:
+    explicit Workers(HeadPipeline& pipeline) : pipeline_(pipeline) {}
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    ~Workers() { Finish(); }
+
+    void Finish() {
+        pipeline_.Stop();
+        for (auto& thread : threads_) {
+            if (thread.joinable()) thread.join();
+        }
+    }
+
+    void AddStats(ComparisonStats& total) const {
+        for (const auto& comparer : comparers_) AddTo(total, comparer->Stats());
+    }
+
+    static void AddTo(ComparisonStats& total, const ComparisonStats& part) {
+        total.lengthMatched += part.lengthMatched;
+        total.taken += part.taken;
+        total.countRejected += part.countRejected;
+        total.lcsRuns += part.lcsRuns;
+        total.similar += part.similar;
+        total.headsComputed += part.headsComputed;
+    }
+
+    void Start(unsigned count, const Corpus& corpus, bool countBounds) {
+        for (unsigned i = 0; i < count; ++i) {
+            comparers_.push_back(std::make_unique<Comparer>(corpus, countBounds));
+            try {
+                threads_.emplace_back([this, comparer = comparers_.back().get()] { pipeline_.Work(*comparer); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads only cost time
+            }
+        }
+    }
+
+private:
+    HeadPipeline& pipeline_;
+    std::vector<std::unique_ptr<Comparer>> comparers_;
+    std::vector<std::thread> threads_;
+};
+
+unsigned ThreadCount(const ComparisonOptions& options, std::size_t sentenceCount) {
+    if (options.threads != 0) return std::min(options.threads, 64u);
+    // Below this the whole comparison takes milliseconds; a thread is not worth starting.
+    constexpr std::size_t SmallList = 1000;
+    if (sentenceCount < SmallList) return 1;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+
+}  // namespace
+
+std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, const HeadCallback& onHead,
+                                                 const ComparisonOptions& options) {
+    const Corpus corpus(sentences);
+    HeadPipeline pipeline(sentences, corpus);
+    Comparer comparer(corpus, options.countBounds);
+    Workers workers(pipeline);
+    const unsigned threads = ThreadCount(options, sentences.size());
+    if (threads > 1) workers.Start(threads - 1, corpus, options.countBounds);
+    auto groups = pipeline.Replay(comparer, onHead);
+    workers.Finish();
+    if (options.stats != nullptr) {
+        ComparisonStats total;
+        Workers::AddTo(total, comparer.Stats());
+        workers.AddStats(total);
+        total.headsWasted = pipeline.WastedHeads();
+        *options.stats = total;
+    }
+    return groups;
+}
+
+}  // namespace kelvora

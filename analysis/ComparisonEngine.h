@@ -1,0 +1,51 @@
+// The fast way to the groups of an analysis run. It makes exactly the decisions of the plain pair
+// loop (every pair through SentenceSimilarity) but touches few pairs: candidates whose length
+// cannot reach the threshold are never looked at, a character-count bound rejects most of the
+// rest, and the survivors go through a bit-parallel LCS that stops as soon as the threshold is out
+// of reach. Heads are worked on by several threads ahead of time; the calling thread replays the
+// greedy grouping in list order, so the result does not depend on the thread count or timing.
+#pragma once
+
+#include <cstddef>
+
+#include "analysis/SentenceSimilarity.h"
+#include "analysis/SimilarityGrouping.h"
+
+namespace kelvora {
+
+// The similarity decision in integers: 2L / (m + n) >= 0.8 as doubles, for L the LCS length and
+// m + n the two lengths together, is 5L >= 2(m + n); pairs beyond MaxComparedLength never count.
+constexpr bool IsSimilarByLcs(std::size_t lcs, std::size_t totalLength) {
+    return totalLength <= MaxComparedLength && 5 * lcs >= 2 * totalLength;
+}
+
+// The least LCS length that makes a pair of these lengths similar.
+constexpr std::size_t SimilarLcsNeeded(std::size_t totalLength) { return (2 * totalLength + 4) / 5; }
+
+// Where the pairs went, for measuring the engine (all threads together).
+struct ComparisonStats {
+    std::size_t lengthMatched = 0;    // later candidates of a fitting length, taken or not
+    std::size_t taken = 0;            // of those, skipped because already taken
+    std::size_t countRejected = 0;    // rejected by the character-count bound
+    std::size_t lcsRuns = 0;          // decided by the bit-parallel LCS
+    std::size_t similar = 0;          // of those, similar
+    std::size_t headsComputed = 0;    // heads whose candidates were searched
+    std::size_t headsWasted = 0;      // of those, heads taken by the time they were replayed
+};
+
+struct ComparisonOptions {
+    // Threads that compare, the calling thread included; 0 picks the machine's core count.
+    unsigned threads = 0;
+    // Filled in when given.
+    ComparisonStats* stats = nullptr;
+    // Off only to measure what the character-count bounds save: every pair of a fitting length
+    // then goes to the LCS.
+    bool countBounds = true;
+};
+
+// The groups of FindSimilarGroupsByPairs, with onHead called the same way: for every index in
+// order, on the calling thread. Any worker threads live only inside the call.
+std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, const HeadCallback& onHead,
+                                                 const ComparisonOptions& options = {});
+
+}  // namespace kelvora

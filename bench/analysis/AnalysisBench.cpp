@@ -1,0 +1,186 @@
+// Times the analysis comparison on sentence lists: the plain pair loop (every pair through
+// SentenceSimilarity) against the comparison engine on one and on several threads, checking that
+// all of them find the same groups. Input files hold one sentence per line in UTF-8, as
+// make-corpora.sh writes them.
+//
+//   analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] file...
+//
+// The pair loop runs only for lists of at most N sentences (default 5000): beyond that it takes
+// many minutes. Engine times are the best of R runs (default 3). --no-count-bounds also times the
+// engine without its character-count bounds (every pair of a fitting length through the LCS).
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "analysis/ComparisonEngine.h"
+#include "analysis/SentenceList.h"
+#include "analysis/SimilarityGrouping.h"
+#include "util/Utf.h"
+
+namespace kelvora {
+namespace {
+
+struct Measurement {
+    double seconds = 0;
+    double cpuSeconds = 0;  // all threads together; less disturbed by other load than the wall clock
+    long peakKb = 0;
+    std::vector<SentenceGroup> groups;
+    ComparisonStats stats;
+};
+
+// Peak resident memory of the whole process since the last reset, from /proc (the reset makes each
+// run's peak its own). It includes the sentence list, as an analysis run's own peak would.
+void ResetPeakMemory() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+long PeakMemoryKb() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+template <typename Run>
+Measurement Measure(Run&& run) {
+    Measurement result;
+    ResetPeakMemory();
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    std::size_t heads = 0;
+    result.groups = run([&heads](std::size_t) { ++heads; });
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    result.cpuSeconds = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    result.peakKb = PeakMemoryKb();
+    return result;
+}
+
+bool SameGroups(const std::vector<SentenceGroup>& a, const std::vector<SentenceGroup>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i].head != b[i].head || a[i].members != b[i].members) return false;
+    }
+    return true;
+}
+
+SentenceList ReadSentences(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        std::cerr << "cannot read " << path << "\n";
+        std::exit(2);
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    SentenceList list;
+    AppendLines(Utf8ToUtf16(bytes.str()), list);
+    return list;
+}
+
+std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+}  // namespace
+}  // namespace kelvora
+
+int main(int argc, char** argv) {
+    using namespace kelvora;
+    std::size_t literalMax = 5000;
+    unsigned threads = 2;
+    int repeat = 3;
+    bool withoutCountBounds = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--literal-max" && i + 1 < argc) {
+            literalMax = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--threads" && i + 1 < argc) {
+            threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--no-count-bounds") {
+            withoutCountBounds = true;
+        } else if (arg == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) {
+        std::cerr << "usage: analysis_bench [--literal-max N] [--threads T] [--repeat R] file...\n";
+        return 2;
+    }
+
+    std::printf("%-18s %9s %12s %6s %4s %9s %9s %10s %8s %8s %8s\n", "corpus", "sentences", "pairs", "run", "thr",
+                "seconds", "cpu s", "pairs/s", "peak MB", "text MB", "ratio");
+    bool allSame = true;
+    for (const auto& file : files) {
+        const SentenceList sentences = ReadSentences(file);
+        const double n = static_cast<double>(sentences.size());
+        const double pairs = n * (n - 1) / 2;
+        double textBytes = 0;
+        for (const auto& s : sentences) textBytes += 2.0 * static_cast<double>(s.size());
+        auto print = [&](const char* run, unsigned threadCount, const Measurement& m, double literalSeconds) {
+            char ratio[32] = "-";
+            if (literalSeconds > 0) std::snprintf(ratio, sizeof ratio, "%.0fx", literalSeconds / m.seconds);
+            std::printf("%-18s %9zu %12.0f %6s %4u %9.3f %9.3f %10.3g %8.1f %8.1f %8s\n", BaseName(file).c_str(),
+                        sentences.size(), pairs, run, threadCount, m.seconds, m.cpuSeconds, pairs / m.seconds,
+                        static_cast<double>(m.peakKb) / 1024.0, textBytes / 1048576.0, ratio);
+            std::fflush(stdout);
+        };
+
+        auto bestOf = [&](unsigned threadCount, bool countBounds = true) {
+            Measurement best;
+            for (int r = 0; r < repeat; ++r) {
+                ComparisonStats stats;
+                Measurement m = Measure([&](const HeadCallback& onHead) {
+                    return FindSimilarGroupsFast(sentences, onHead, ComparisonOptions{threadCount, &stats, countBounds});
+                });
+                m.stats = stats;
+                if (r == 0 || m.seconds < best.seconds) best = std::move(m);
+            }
+            return best;
+        };
+        const Measurement single = bestOf(1);
+        const Measurement multi = bestOf(threads);
+        double literalSeconds = 0;
+        if (sentences.size() <= literalMax) {
+            const Measurement literal =
+                Measure([&](const HeadCallback& onHead) { return FindSimilarGroupsByPairs(sentences, onHead); });
+            literalSeconds = literal.seconds;
+            print("pairs", 1, literal, 0);
+            if (!SameGroups(literal.groups, single.groups) || !SameGroups(literal.groups, multi.groups)) {
+                std::printf("%s: GROUPS DIFFER from the pair loop\n", file.c_str());
+                allSame = false;
+            }
+        }
+        if (!SameGroups(single.groups, multi.groups)) {
+            std::printf("%s: GROUPS DIFFER between thread counts\n", file.c_str());
+            allSame = false;
+        }
+        print("engine", 1, single, literalSeconds);
+        print("engine", threads, multi, literalSeconds);
+        if (withoutCountBounds) {
+            const Measurement plain = bestOf(1, false);
+            if (!SameGroups(single.groups, plain.groups)) {
+                std::printf("%s: GROUPS DIFFER without count bounds\n", file.c_str());
+                allSame = false;
+            }
+            print("nocnt", 1, plain, literalSeconds);
+        }
+        std::size_t grouped = 0;
+        for (const auto& g : single.groups) grouped += g.members.empty() ? 0 : 1 + g.members.size();
+        const auto& st = multi.stats;
+        std::printf("%-18s %zu groups, %zu sentences in groups; of %.0f pairs: %zu of a fitting length, %zu of them "
+                    "taken, %zu rejected by character counts, %zu LCS runs (%zu similar); %zu heads searched, %zu "
+                    "of them in vain\n",
+                    "", single.groups.size(), grouped, pairs, st.lengthMatched, st.taken, st.countRejected, st.lcsRuns,
+                    st.similar, st.headsComputed, st.headsWasted);
+    }
+    return allSame ? 0 : 1;
+}

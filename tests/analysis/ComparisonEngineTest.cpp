@@ -1,0 +1,331 @@
+#include "analysis/ComparisonEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "analysis/LcsBitParallel.h"
+#include "analysis/SentenceSimilarity.h"
+#include "analysis/SimilarityGrouping.h"
+
+namespace kelvora {
+namespace {
+
+std::size_t ReferenceLcs(std::u16string_view a, std::u16string_view b) {
+    std::vector<std::size_t> row(b.size() + 1), previous(b.size() + 1);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            row[j] = a[i - 1] == b[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], row[j - 1]);
+        }
+        std::swap(row, previous);
+    }
+    return previous[b.size()];
+}
+
+// The decision of the plain pair loop, straight from the reference measure.
+bool ReferenceSimilar(const std::u16string& head, const std::u16string& candidate) {
+    const double similarity = candidate.size() < head.size()
+                                  ? SentenceSimilarity(candidate.data(), candidate.size(), head.data(), head.size())
+                                  : SentenceSimilarity(head.data(), head.size(), candidate.data(), candidate.size());
+    return similarity >= SimilarityThreshold;
+}
+
+std::string Describe(const std::u16string& s) {
+    std::string out = std::to_string(s.size()) + ":";
+    for (std::size_t i = 0; i < std::min<std::size_t>(s.size(), 24); ++i) {
+        const char16_t c = s[i];
+        out += c >= 0x20 && c < 0x7F ? std::string(1, static_cast<char>(c)) : "<" + std::to_string(c) + ">";
+    }
+    return out;
+}
+
+class Generator {
+public:
+    explicit Generator(std::uint32_t seed) : random_(seed) {}
+
+    std::size_t Below(std::size_t bound) { return bound == 0 ? 0 : random_() % bound; }
+
+    // Characters from a window of the code space: a few letters, CJK, or surrogate halves.
+    std::u16string Text(std::size_t length, char16_t first, std::size_t alphabet) {
+        std::u16string s(length, first);
+        for (auto& c : s) c = static_cast<char16_t>(first + Below(alphabet));
+        return s;
+    }
+
+    // Up to `edits` random deletions, insertions and substitutions.
+    std::u16string Edit(std::u16string s, std::size_t edits, char16_t first, std::size_t alphabet) {
+        for (std::size_t e = 0; e < edits; ++e) {
+            const auto c = static_cast<char16_t>(first + Below(alphabet));
+            switch (Below(3)) {
+            case 0:
+                if (s.size() > 1) s.erase(Below(s.size()), 1);
+                break;
+            case 1: s.insert(s.begin() + static_cast<std::ptrdiff_t>(Below(s.size() + 1)), c); break;
+            default:
+                if (!s.empty()) s[Below(s.size())] = c;
+            }
+        }
+        return s;
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+std::vector<std::uint32_t> ExpectedMembers(const std::vector<std::u16string>& list) {
+    std::vector<std::uint32_t> members;
+    for (std::size_t j = 1; j < list.size(); ++j) {
+        if (!list[j].empty() && ReferenceSimilar(list[0], list[j])) members.push_back(static_cast<std::uint32_t>(j));
+    }
+    return members;
+}
+
+// The engine's decisions for one head against many candidates: in a list that starts with the head
+// nothing is taken yet when head 0 is decided, so its group is exactly its similar candidates.
+void ExpectSameDecisions(const std::u16string& head, const std::vector<std::u16string>& candidates) {
+    SentenceList list{head};
+    list.insert(list.end(), candidates.begin(), candidates.end());
+    const auto groups = FindSimilarGroupsFast(list, nullptr, ComparisonOptions{1});
+    ASSERT_FALSE(groups.empty());
+    ASSERT_EQ(groups[0].head, 0u);
+    const auto expected = ExpectedMembers(list);
+    if (groups[0].members == expected) return;
+    std::vector<std::uint32_t> wrong;
+    std::set_symmetric_difference(groups[0].members.begin(), groups[0].members.end(), expected.begin(), expected.end(),
+                                  std::back_inserter(wrong));
+    ADD_FAILURE() << "head " << Describe(head) << ", first wrong candidate " << Describe(list[wrong.front()])
+                  << " (LCS " << ReferenceLcs(head, list[wrong.front()]) << ")";
+}
+
+TEST(ComparisonEngine, IntegerDecisionEqualsDoubleComparisonForEveryLength) {
+    // Every (L, m + n) that can occur: L is at most the shorter length, so 2L <= m + n.
+    std::size_t disagreements = 0;
+    for (std::size_t total = 1; total <= 2100; ++total) {
+        for (std::size_t lcs = 0; 2 * lcs <= total; ++lcs) {
+            const double measured =
+                total > MaxComparedLength ? 0.0 : static_cast<double>(2 * lcs) / static_cast<double>(total);
+            if ((measured >= SimilarityThreshold) != IsSimilarByLcs(lcs, total)) ++disagreements;
+        }
+        if (total <= MaxComparedLength && 2 * SimilarLcsNeeded(total) <= total) {
+            EXPECT_TRUE(IsSimilarByLcs(SimilarLcsNeeded(total), total)) << total;
+            EXPECT_FALSE(IsSimilarByLcs(SimilarLcsNeeded(total) - 1, total)) << total;
+        }
+    }
+    EXPECT_EQ(disagreements, 0u);
+    EXPECT_TRUE(IsSimilarByLcs(4, 10));  // exactly 4/5
+}
+
+TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
+    Generator generate(4001);
+    // Lengths cross word boundaries (63, 64, 65, 128, ...) and reach the multi-word path.
+    const std::size_t lengths[] = {1, 2, 7, 63, 64, 65, 127, 128, 129, 200, 300, 520};
+    for (int round = 0; round < 250; ++round) {
+        const std::size_t alphabet = 1 + generate.Below(round % 2 == 0 ? 4 : 40);
+        const std::u16string pattern = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
+        const std::u16string text = round % 3 == 0 ? generate.Edit(pattern, generate.Below(pattern.size() / 3 + 2), u'a', alphabet)
+                                                   : generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
+        const std::size_t words = (pattern.size() + 63) / 64;
+        std::map<char16_t, std::vector<std::uint64_t>> masks;
+        const std::vector<std::uint64_t> none(words, 0);
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            auto& m = masks[pattern[k]];
+            m.resize(words);
+            m[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+        auto lookup = [&](char16_t c) {
+            const auto found = masks.find(c);
+            return found == masks.end() ? none.data() : found->second.data();
+        };
+        const std::size_t lcs = ReferenceLcs(pattern, text);
+        for (std::size_t need : {std::size_t{0}, lcs > 0 ? lcs - 1 : 0, lcs, lcs + 1, generate.Below(text.size() + 2)}) {
+            ASSERT_EQ(LcsAtLeast(pattern.size(), text.data(), text.size(), need, lookup), lcs >= need)
+                << "round " << round << ", need " << need << ", lcs " << lcs;
+        }
+    }
+}
+
+TEST(ComparisonEngine, PairDecisionsMatchSentenceSimilarity) {
+    struct Alphabet {
+        const char* name;
+        char16_t first;
+        std::size_t size;
+    };
+    const Alphabet alphabets[] = {
+        {"one letter", u'a', 1},
+        {"two letters", u'a', 2},
+        {"four letters", u'a', 4},
+        {"ASCII", u' ', 95},
+        {"CJK", u'\u4E00', 3000},      // many distinct characters: histogram bins are shared
+        {"surrogates", u'\xD800', 2048},  // pairs and lone halves alike, compared unit by unit
+        {"top of the code space", u'\xFFC0', 64},
+    };
+    Generator generate(20261217);
+    for (const auto& alphabet : alphabets) {
+        SCOPED_TRACE(alphabet.name);
+        for (int round = 0; round < 25; ++round) {
+            const std::u16string head = generate.Text(2 + generate.Below(round % 4 == 0 ? 300 : 90), alphabet.first, alphabet.size);
+            std::vector<std::u16string> candidates;
+            for (int c = 0; c < 40; ++c) {
+                // Edits around a fifth of the length put the pair near the 0.8 boundary.
+                const std::size_t edits = head.size() / 10 + generate.Below(head.size() / 5 + 3);
+                candidates.push_back(generate.Edit(head, edits, alphabet.first, alphabet.size));
+            }
+            for (int c = 0; c < 10; ++c) candidates.push_back(generate.Text(1 + generate.Below(2 * head.size()), alphabet.first, alphabet.size));
+            ExpectSameDecisions(head, candidates);
+        }
+    }
+}
+
+TEST(ComparisonEngine, PairDecisionsAtTheBoundaries) {
+    const std::u16string x1198(1198, u'x');
+    struct BoundaryCase {
+        const char* name;
+        std::u16string head;
+        std::vector<std::u16string> candidates;
+    };
+    auto prefix = [](const std::u16string& s, std::size_t n) { return s.substr(0, n); };
+    std::u16string mixed1198;
+    for (std::size_t i = 0; i < 1198; ++i) mixed1198 += static_cast<char16_t>(u'a' + (i * 7) % 23);
+    const BoundaryCase cases[] = {
+        // 799 + 1198 = 1997 with L = 799: 5 * 799 >= 2 * 1997, similar at both extremes at once.
+        {"longest similar pair", x1198, {prefix(x1198, 799), prefix(x1198, 798), prefix(x1198, 800)}},
+        {"longest similar pair, mixed text", mixed1198, {prefix(mixed1198, 799), prefix(mixed1198, 798)}},
+        {"shorter head", prefix(x1198, 799), {x1198, std::u16string(1199, u'x')}},
+        // m + n around the cut-off of 1997.
+        {"sums 1996 to 1999", std::u16string(998, u'y'), {std::u16string(998, u'y'), std::u16string(999, u'y'),
+                                                          std::u16string(1000, u'y'), std::u16string(1001, u'y')}},
+        {"too long to be compared", std::u16string(1300, u'z'), {std::u16string(1300, u'z'), std::u16string(900, u'z')}},
+        // Ratio exactly 4/5: lengths 5 and 5 with a common subsequence of 4.
+        {"exactly four fifths", u"abcde", {u"abxde", u"axcxe", u"abcd", u"abc", u"bcdef"}},
+        {"shortest sentences", u"ab", {u"a", u"b", u"ab", u"ba", u"abc", u"xab", u"aab"}},
+        {"one repeated character", std::u16string(64, u'a'),
+         {std::u16string(52, u'a'), std::u16string(51, u'a'), std::u16string(80, u'a'), std::u16string(96, u'a'),
+          std::u16string(40, u'a') + std::u16string(24, u'b')}},
+        // 400 equal units overflow a histogram bin (counts stop at 255); such sentences skip the
+        // count filter rather than be rejected by a bound that is too low.
+        {"overflowing character counts", std::u16string(400, u'a'),
+         {std::u16string(400, u'a'), std::u16string(350, u'a') + u"bc", std::u16string(240, u'a') + std::u16string(60, u'b'),
+          std::u16string(250, u'b')}},
+        {"surrogate pairs", u"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604",
+         {u"\U0001F600\U0001F601\U0001F602\U0001F603\U0001F605", u"\U0001F600\U0001F601\U0001F602\U0001F603",
+          u"\xD83D\xDE00\xD83D\xD83D\xDE02\xD83D\xDE03\xD83D\xDE04"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectSameDecisions(c.head, c.candidates);
+    }
+}
+
+struct HeadRecord {
+    std::vector<std::size_t> heads;
+    bool onCallingThread = true;
+};
+
+HeadCallback Recorder(HeadRecord& record) {
+    const auto caller = std::this_thread::get_id();
+    return [&record, caller](std::size_t head) {
+        record.heads.push_back(head);
+        record.onCallingThread = record.onCallingThread && std::this_thread::get_id() == caller;
+    };
+}
+
+void ExpectSameGroups(const std::vector<SentenceGroup>& actual, const std::vector<SentenceGroup>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t g = 0; g < actual.size(); ++g) {
+        ASSERT_EQ(actual[g].head, expected[g].head) << "group " << g;
+        ASSERT_EQ(actual[g].members, expected[g].members) << "group " << g;
+    }
+}
+
+// Sentences with near-duplicate families, empty (taken) entries, one-unit entries and entries too
+// long to be compared.
+SentenceList RandomList(Generator& generate, std::size_t count) {
+    SentenceList list;
+    const char16_t first = generate.Below(2) == 0 ? u'a' : u'\u3041';
+    const std::size_t alphabet = 3 + generate.Below(30);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t kind = generate.Below(20);
+        if (kind == 0) {
+            list.emplace_back();
+        } else if (kind == 1) {
+            list.push_back(generate.Text(1, first, alphabet));
+        } else if (kind == 2 && i == count / 2) {
+            list.push_back(generate.Text(1199 + generate.Below(900), first, alphabet));
+        } else if (kind < 12 && !list.empty()) {
+            const auto& base = list[generate.Below(list.size())];
+            list.push_back(generate.Edit(base.empty() ? u"xy" : base, generate.Below(base.size() / 4 + 2), first, alphabet));
+        } else {
+            list.push_back(generate.Text(2 + generate.Below(70), first, alphabet));
+        }
+    }
+    return list;
+}
+
+TEST(ComparisonEngine, GroupsMatchThePairLoopOnRandomLists) {
+    Generator generate(77);
+    for (int round = 0; round < 16; ++round) {
+        const SentenceList list = RandomList(generate, generate.Below(200));
+        SCOPED_TRACE("round " + std::to_string(round) + ", " + std::to_string(list.size()) + " sentences");
+        const auto expected = FindSimilarGroupsByPairs(list, nullptr);
+        for (unsigned threads : {1u, 2u, 3u}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads");
+            HeadRecord record;
+            ExpectSameGroups(FindSimilarGroupsFast(list, Recorder(record), ComparisonOptions{threads}), expected);
+            std::vector<std::size_t> everyHead(list.size());
+            for (std::size_t i = 0; i < everyHead.size(); ++i) everyHead[i] = i;
+            EXPECT_EQ(record.heads, everyHead);
+            EXPECT_TRUE(record.onCallingThread);
+        }
+        ComparisonOptions withoutBounds;
+        withoutBounds.countBounds = false;
+        ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, withoutBounds), expected);
+    }
+}
+
+TEST(ComparisonEngine, GroupsMatchThePairLoopOnManyCopies) {
+    // Large families of near-copies: heads computed ahead by other threads are taken meanwhile.
+    Generator generate(5);
+    SentenceList list;
+    const std::u16string base = generate.Text(60, u'a', 6);
+    for (int i = 0; i < 500; ++i) {
+        list.push_back(i % 3 == 0 ? generate.Text(40 + generate.Below(40), u'a', 6) : generate.Edit(base, generate.Below(12), u'a', 6));
+    }
+    const auto expected = FindSimilarGroupsByPairs(list, nullptr);
+    ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, ComparisonOptions{2}), expected);
+    ExpectSameGroups(FindSimilarGroups(list, nullptr), expected);
+}
+
+TEST(ComparisonEngine, ExceptionFromOnHeadStopsTheWorkers) {
+    Generator generate(9);
+    const SentenceList list = RandomList(generate, 600);
+    auto throwing = [](std::size_t head) {
+        if (head == 100) throw std::runtime_error("stop");
+    };
+    EXPECT_THROW(FindSimilarGroupsFast(list, throwing, ComparisonOptions{2}), std::runtime_error);
+}
+
+TEST(ComparisonEngine, RunStartedFromOnHeadIsIndependent) {
+    // The dialog's event pump may start a second run from inside the first one.
+    Generator generate(11);
+    const SentenceList outer = RandomList(generate, 300);
+    const SentenceList inner = RandomList(generate, 200);
+    const auto expectedOuter = FindSimilarGroupsByPairs(outer, nullptr);
+    const auto expectedInner = FindSimilarGroupsByPairs(inner, nullptr);
+    int nestedRuns = 0;
+    auto onHead = [&](std::size_t head) {
+        if (head % 64 != 8) return;
+        ++nestedRuns;
+        ExpectSameGroups(FindSimilarGroupsFast(inner, nullptr, ComparisonOptions{2}), expectedInner);
+    };
+    ExpectSameGroups(FindSimilarGroupsFast(outer, onHead, ComparisonOptions{2}), expectedOuter);
+    EXPECT_EQ(nestedRuns, 5);
+}
+
+}  // namespace
+}  // namespace kelvora
