@@ -14,19 +14,12 @@
 #include "analysis/SentenceSimilarity.h"
 #include "analysis/SimilarityGrouping.h"
 
+#include "tests/support/ReferenceLcs.h"
+
 namespace kelvora {
 namespace {
 
-std::size_t ReferenceLcs(std::u16string_view a, std::u16string_view b) {
-    std::vector<std::size_t> row(b.size() + 1), previous(b.size() + 1);
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            row[j] = a[i - 1] == b[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], row[j - 1]);
-        }
-        std::swap(row, previous);
-    }
-    return previous[b.size()];
-}
+using testing::ReferenceLcs;
 
 // The decision of the plain pair loop, straight from the reference measure.
 bool ReferenceSimilar(const std::u16string& head, const std::u16string& candidate) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ReferenceLcs.h"
+
 namespace kelvora {
 namespace {
 
@@ -13,17 +15,7 @@ double Similarity(std::u16string_view a, std::u16string_view b) {
     return SentenceSimilarity(a.data(), a.size(), b.data(), b.size());
 }
 
-// The plain dynamic-programming LCS that the O(NP) measure must agree with.
-std::size_t ReferenceLcs(std::u16string_view a, std::u16string_view b) {
-    std::vector<std::size_t> row(b.size() + 1), previous(b.size() + 1);
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            row[j] = a[i - 1] == b[j - 1] ? previous[j - 1] + 1 : std::max(previous[j], row[j - 1]);
-        }
-        std::swap(row, previous);
-    }
-    return previous[b.size()];
-}
+using testing::ReferenceLcs;
 
 struct SimilarityCase {
     std::u16string a;
