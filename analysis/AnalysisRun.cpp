@@ -63,8 +63,11 @@ bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, Se
     bool hadBom = false;
     ReadTextFile(neverCancelled, path, text, hadBom);
     // A NUL character does not occur in text: the file is binary, or an encoding went undetected.
-    // Analysing it would write pages of garbage as sentences.
-    if (text.find(u'\0') != std::u16string::npos) {
+    // Analysing it would write pages of garbage as sentences. Nor may a file with content that
+    // decodes to nothing (no code page found, no converter) pass as an empty text.
+    std::error_code sizeError;
+    const bool hasContent = std::filesystem::file_size(path, sizeError) > 0 && !sizeError;
+    if (text.find(u'\0') != std::u16string::npos || (text.empty() && !hadBom && hasContent)) {
         view.ShowMessage(FormatMessage(NotTextMessage, PathToUtf16(path)));
         return false;
     }

@@ -36,8 +36,8 @@ struct AnalysisSummary {
 };
 
 // Reads, segments (language index 0: Japanese, else English) and cuts the file into sentences.
-// A file that cannot be opened, or that is not text, is reported through the view; the list then
-// stays empty and the result is false.
+// A file that cannot be opened, that is not text, or whose bytes decode to nothing is reported
+// through the view; the list then stays empty and the result is false.
 bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list);
 
 // Throws FileError when a result file (or the English diagnostic copy) cannot be written; the

@@ -190,6 +190,16 @@ TEST_F(AnalysisRunTest, BinaryFileIsRefusedClearly) {
     EXPECT_FALSE(std::filesystem::exists(directory_ / "image.sim.png"));
 }
 
+TEST_F(AnalysisRunTest, ContentThatDecodesToNothingIsRefused) {
+    // Without a conversion service Shift_JIS bytes decode to nothing: that is no empty text.
+    InstallEncodingService(nullptr);
+    const auto input = directory_ / "sjis.txt";
+    WriteBytes(input, "\x93\xFA\x96\x7B\x8C\xEA\x82\xC5\x82\xB7\x81\x42");
+    EXPECT_FALSE(RunAnalysis(view_, input).analysed);
+    EXPECT_EQ(view_.messages.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "sjis.sim.txt"));
+}
+
 TEST_F(AnalysisRunTest, EmptyFileWritesMarksOnly) {
     const auto input = directory_ / "empty.txt";
     WriteBytes(input, "");
