@@ -15,6 +15,9 @@ inline constexpr unsigned CodePageShiftJis = 932;    // used in place of 1252
 inline constexpr unsigned CodePageEucJp = 51932;
 inline constexpr unsigned CodePageIso2022Jp = 50220;
 inline constexpr unsigned CodePageUsAscii = 20127;
+inline constexpr unsigned CodePageGb18030 = 54936;
+inline constexpr unsigned CodePageBig5 = 950;
+inline constexpr unsigned CodePageEucKr = 51949;
 
 // Code pages that detection accepts from the detector's candidates.
 bool IsAcceptedCodePage(unsigned codePage);

@@ -2,7 +2,9 @@
 
 #include <unicode/utf8.h>
 
+#include "textfile/CharacterCosts.h"
 #include "textfile/CodePages.h"
+#include "textfile/EncodingService.h"
 #include "textfile/JapaneseEncodingSniffer.h"
 
 namespace kelvora {
@@ -155,7 +157,98 @@ EncodingVerdict Verdict(unsigned codePage, std::string evidence) {
     std::string name(JapaneseEncodingName(codePage));
     if (codePage == CodePageUtf16Le) name = "UTF-16LE";
     if (codePage == CodePageUtf16Be) name = "UTF-16BE";
+    if (codePage == CodePageGb18030) name = "GB18030";
+    if (codePage == CodePageBig5) name = "Big5";
     return {codePage, name, std::move(evidence)};
+}
+
+struct Reading {
+    unsigned codePage;
+    TextLanguage language;
+};
+
+constexpr Reading DoubleByteReadings[] = {
+    {CodePageShiftJis, TextLanguage::Japanese},           {CodePageEucJp, TextLanguage::Japanese},
+    {CodePageGb18030, TextLanguage::SimplifiedChinese},   {CodePageBig5, TextLanguage::TraditionalChinese},
+    {CodePageEucKr, TextLanguage::Korean},
+};
+
+// A decision needs at least this many characters outside ASCII in the winning reading, a winner
+// that costs at most MaxAverageCost bits a character (misread bytes give rare and unlisted
+// characters, about 16 bits each), and a lead of MinCostLead bits over every other reading.
+constexpr std::size_t MinCharacters = 2;
+constexpr std::size_t MaxAverageCost = 14;
+constexpr std::size_t MinCostLead = 8;
+
+// Double-byte readings are tried on this many bytes first; the whole window only when they do not
+// decide, since a few hundred characters settle almost every text.
+constexpr std::size_t FirstCostWindow = 1024;
+
+struct ReadingCost {
+    const Reading* reading = nullptr;
+    std::size_t cost = 0;
+    std::size_t characters = 0;
+};
+
+// The cost of the bytes read in one encoding; nullopt when they are not valid in it. A character
+// cut off by the end of the bytes is allowed, as the detection window may end inside one.
+std::optional<ReadingCost> CostOfReading(EncodingService& service, ByteView bytes, const Reading& reading) {
+    const auto converted = service.Convert(bytes, reading.codePage, CodePageUtf16Le);
+    if (!converted) return std::nullopt;
+    ReadingCost result{&reading};
+    const std::size_t units = converted->size() / 2;
+    for (std::size_t i = 0; i < units; ++i) {
+        const auto unit = static_cast<char16_t>((*converted)[2 * i] | ((*converted)[2 * i + 1] << 8));
+        if (unit < 0x80) {
+            // The converters substitute U+001A for some invalid bytes, and no text holds it.
+            if (unit == 0x1A && i + 1 < units) return std::nullopt;
+            continue;
+        }
+        const bool invalid = unit == 0xFFFD || unit <= 0x9F;  // C1 controls are misread bytes too
+        if (invalid) {
+            if (i + 1 < units) return std::nullopt;
+            continue;
+        }
+        // A pair of surrogates is one character (of the rarest kind) that the reading made.
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) ++i;
+        result.cost += static_cast<std::size_t>(CharacterCost(reading.language, unit));
+        ++result.characters;
+    }
+    return result;
+}
+
+// The reading that is clearly the text as written, if one is.
+std::optional<ReadingCost> ClearlyCheapestReading(EncodingService& service, ByteView bytes) {
+    std::optional<ReadingCost> best;
+    std::optional<std::size_t> runnerUpCost;
+    for (const auto& reading : DoubleByteReadings) {
+        const auto cost = CostOfReading(service, bytes, reading);
+        if (!cost) continue;
+        if (!best || cost->cost < best->cost) {
+            if (best) runnerUpCost = best->cost;
+            best = cost;
+        } else if (!runnerUpCost || cost->cost < *runnerUpCost) {
+            runnerUpCost = cost->cost;
+        }
+    }
+    if (!best || best->characters < MinCharacters || best->cost > MaxAverageCost * best->characters) return std::nullopt;
+    if (runnerUpCost && *runnerUpCost < best->cost + MinCostLead) return std::nullopt;
+    return best;
+}
+
+bool ReadsAsCommonJapanese(ByteView bytes, unsigned codePage) {
+    EncodingService* service = CurrentEncodingService();
+    if (!service) return true;  // nothing to read the characters with: the byte patterns decide alone
+    const Reading reading{codePage, TextLanguage::Japanese};
+    const auto cost = CostOfReading(*service, bytes, reading);
+    if (!cost || cost->cost > MaxAverageCost * cost->characters) return false;
+    // Korean hangul read as EUC-JP are common kanji too, but far less common than as hangul.
+    for (const auto& other : DoubleByteReadings) {
+        if (other.language == TextLanguage::Japanese) continue;
+        const auto otherCost = CostOfReading(*service, bytes, other);
+        if (otherCost && otherCost->cost + MinCostLead <= cost->cost) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -178,9 +271,13 @@ std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes) {
                                                          : "UTF-16 big-endian unit pattern");
     }
     if (JapaneseEncodingSniffer::IsSevenBit(bytes)) {
-        // Other 7-bit encodings announce themselves with escape sequences: leave those to the detector.
+        // Other 7-bit encodings announce themselves with escape sequences, and control bytes are
+        // more likely UTF-16 too short for its pattern to show (hiragana units are 7-bit bytes, and
+        // "。" is 02 30): leave both to the detector. Layout controls and the DOS end-of-file mark
+        // occur in plain text.
         for (auto byte : bytes) {
-            if (byte == 0x1B) return std::nullopt;
+            const bool plainControl = (byte >= '\t' && byte <= '\r') || byte == 0x1A;
+            if (byte < 0x20 && !plainControl) return std::nullopt;
         }
         // Plain ASCII reads the same in UTF-8, which also keeps any later non-ASCII UTF-8 intact.
         return Verdict(CodePageUtf8, "7-bit text without escape sequences");
@@ -200,16 +297,38 @@ std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes) {
     return std::nullopt;
 }
 
+std::optional<EncodingVerdict> DecideFromCharacterCosts(ByteView bytes) {
+    EncodingService* service = CurrentEncodingService();
+    if (!service || bytes.empty()) return std::nullopt;
+    std::optional<ReadingCost> winner;
+    if (bytes.size() > FirstCostWindow) winner = ClearlyCheapestReading(*service, bytes.first(FirstCostWindow));
+    if (!winner) winner = ClearlyCheapestReading(*service, bytes);
+    if (!winner) return std::nullopt;
+    const unsigned codePage = winner->reading->codePage;
+    switch (winner->reading->language) {
+        case TextLanguage::Japanese: return Verdict(codePage, "characters common in Japanese");
+        case TextLanguage::SimplifiedChinese: return Verdict(codePage, "characters common in Simplified Chinese");
+        case TextLanguage::TraditionalChinese: return Verdict(codePage, "characters common in Traditional Chinese");
+        case TextLanguage::Korean: break;  // EUC-KR is not accepted: the detector's list decides what is read
+    }
+    return std::nullopt;
+}
+
 std::optional<EncodingVerdict> DecideJapaneseWithoutKana(ByteView bytes, unsigned detectorCodePage) {
     if (IsNonJapaneseMultiByte(detectorCodePage)) return std::nullopt;
     JapaneseEncodingSniffer sniffer;
     const bool shiftJisFits = sniffer.CheckShiftJis(bytes);
     const bool eucJpFits = sniffer.CheckEucJp(bytes);
+    std::optional<EncodingVerdict> verdict;
     if (eucJpFits && (!shiftJisFits || sniffer.EucJpScore() > sniffer.ShiftJisScore())) {
-        return Verdict(CodePageEucJp, "EUC-JP byte pairs");
+        verdict = Verdict(CodePageEucJp, "EUC-JP byte pairs");
+    } else if (shiftJisFits && sniffer.ShiftJisScore() > 0) {
+        verdict = Verdict(CodePageShiftJis, "Shift_JIS byte pairs");
     }
-    if (shiftJisFits && sniffer.ShiftJisScore() > 0) return Verdict(CodePageShiftJis, "Shift_JIS byte pairs");
-    return std::nullopt;
+    // Western text fits too now and then ("é" and a letter make a Shift_JIS pair); it then reads as
+    // rare kanji, which Japanese text seldom is.
+    if (verdict && !ReadsAsCommonJapanese(bytes, verdict->codePage)) return std::nullopt;
+    return verdict;
 }
 
 }  // namespace kelvora

@@ -1,8 +1,8 @@
-// Byte-level evidence for the encoding of a text, used before the charset detector: the detector is
-// unreliable on short Japanese texts (it ranks Shift_JIS and EUC-JP low below a few dozen bytes)
-// and rarely recognises UTF-16 without a byte order mark, while byte patterns settle both cases.
-// When the evidence is not conclusive the decision is left to the detector, so texts it handles well
-// (Chinese and Korean encodings, Western single-byte text) keep its answer.
+// Evidence for the encoding of a text, used before the charset detector: the detector is unreliable
+// on short Japanese and Chinese texts (it ranks the right encoding low below a few dozen bytes) and
+// rarely recognises UTF-16 without a byte order mark, while byte patterns and the characters each
+// reading makes settle those cases. When the evidence is not conclusive the decision is left to the
+// detector, so texts only it can judge (Korean, Western single-byte text) keep its answer.
 #pragma once
 
 #include <optional>
@@ -22,6 +22,12 @@ struct EncodingVerdict {
 // without a mark, well-formed UTF-8 sequences, 7-bit text, Shift_JIS or EUC-JP with kana.
 // nullopt when the bytes leave the question open.
 std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes);
+
+// For double-byte text the byte patterns leave open (kanji without kana, Chinese): the bytes are
+// decoded as Shift_JIS, EUC-JP, GB18030, Big5 and EUC-KR, and the reading whose characters are common
+// in its language wins when it is clearly cheaper than every other reading. Korean and unclear texts
+// give nullopt: they are left to the detector. Needs the installed encoding service to decode.
+std::optional<EncodingVerdict> DecideFromCharacterCosts(ByteView bytes);
 
 // The last word for Japanese multi-byte text without kana, once the detector has had its say:
 // Shift_JIS or EUC-JP when the bytes fit one of them and the detector's choice (detectorCodePage,

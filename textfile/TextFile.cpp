@@ -192,6 +192,11 @@ unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candida
         candidates.push_back(asCandidate(*verdict));
         return SelectCodePage(candidates);
     }
+    // Double-byte text without kana: which language its characters read as in each encoding.
+    if (auto verdict = DecideFromCharacterCosts(window)) {
+        candidates.push_back(asCandidate(*verdict));
+        return SelectCodePage(candidates);
+    }
     if (EncodingService* service = CurrentEncodingService()) {
         candidates = service->DetectCandidates(window, MaxDetectionCandidates);
         if (candidates.size() > MaxDetectionCandidates) candidates.resize(MaxDetectionCandidates);

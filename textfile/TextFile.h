@@ -48,7 +48,8 @@ ByteBlock ReadWholeFile(const std::filesystem::path& path, std::string* error = 
 ByteOrderMark SniffByteOrderMark(ByteView bytes);
 
 // The byte order mark's code page; else, over the first 10000 bytes, the candidates of byte-pattern
-// evidence (EncodingEvidence.h) and of the installed detector, put through SelectCodePage.
+// evidence and character costs (EncodingEvidence.h) and of the installed detector, put through
+// SelectCodePage.
 // candidates receives the list the choice was made from (empty when the mark decided).
 unsigned DetectCodePage(ByteView bytes);
 unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candidates);

@@ -3,9 +3,9 @@
 // right when the decoded text equals the original. Compares the project's detection (byte-pattern
 // evidence, then the charset detector) with the charset detector alone under the same selection rule.
 //
-// Usage: encoding_accuracy JAPANESE_PROSE ENGLISH_PROSE SAMPLE_DIR
-//   the prose files are UTF-8, one paragraph a line (bench/encoding/make-samples.sh makes them);
-//   SAMPLE_DIR holds zh-hans.txt, zh-hant.txt and ko.txt.
+// Usage: encoding_accuracy CORPUS_DIR SAMPLE_DIR
+//   CORPUS_DIR holds ja.txt, en.txt and fr.txt, UTF-8 prose one paragraph a line
+//   (bench/encoding/make-samples.sh makes them); SAMPLE_DIR holds ja-general.txt, zh-hans.txt, zh-hant.txt and ko.txt.
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -77,6 +77,8 @@ struct Score {
     std::size_t total = 0;
     std::size_t ours = 0;
     std::size_t detectorAlone = 0;
+    std::size_t lost = 0;        // right by the detector alone, wrong by ours
+    std::size_t sameChoice = 0;  // the same code page as the detector alone
 };
 
 struct Target {
@@ -88,15 +90,17 @@ struct Target {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s JAPANESE_PROSE ENGLISH_PROSE SAMPLE_DIR\n", argv[0]);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s CORPUS_DIR SAMPLE_DIR\n", argv[0]);
         return 2;
     }
     IcuEncodingService icu;
     InstallEncodingService(&icu);
-    const std::u16string japanese = LoadUtf8(argv[1]);
-    const std::u16string english = LoadUtf8(argv[2]);
-    const std::filesystem::path sampleDir = argv[3];
+    const std::filesystem::path corpusDir = argv[1];
+    const std::u16string japanese = LoadUtf8(corpusDir / "ja.txt");
+    const std::u16string english = LoadUtf8(corpusDir / "en.txt");
+    const std::u16string french = LoadUtf8(corpusDir / "fr.txt");
+    const std::filesystem::path sampleDir = argv[2];
     // The short texts of the other languages are repeated to reach the larger sizes.
     auto repeated = [&](const char* name) {
         const std::u16string once = LoadUtf8(sampleDir / name);
@@ -107,15 +111,22 @@ int main(int argc, char** argv) {
     const std::u16string simplified = repeated("zh-hans.txt");
     const std::u16string traditional = repeated("zh-hant.txt");
     const std::u16string korean = repeated("ko.txt");
+    const std::u16string everydayJapanese = repeated("ja-general.txt");
 
     const std::vector<Target> targets = {
         {"Shift_JIS", &japanese, 932},       {"EUC-JP", &japanese, 51932},     {"ISO-2022-JP", &japanese, 50220},
         {"UTF-8 ja", &japanese, 65001},      {"UTF-16LE ja", &japanese, 1200}, {"UTF-16BE ja", &japanese, 1201},
         {"ASCII en", &english, 20127},       {"UTF-16LE en", &english, 1200},  {"UTF-16BE en", &english, 1201},
+        // Everyday prose, kanji-heavy, unlike the documentation the character costs were counted on.
+        {"Shift_JIS ja everyday", &everydayJapanese, 932}, {"EUC-JP ja everyday", &everydayJapanese, 51932},
         {"GB18030 zh", &simplified, 54936},  {"Big5 zh", &traditional, 950},   {"EUC-KR ko", &korean, 51949},
+        // Never right under the selection rule (1252 is read as 932); shows that the detector's
+        // choice is kept.
+        {"windows-1252 fr", &french, 1252},
     };
 
-    std::printf("| encoding | size | samples | kelvora | detector alone |\n|---|---:|---:|---:|---:|\n");
+    std::printf("| encoding | size | samples | kelvora | detector alone | lost | same choice |\n"
+                "|---|---:|---:|---:|---:|---:|---:|\n");
     double detectSeconds = 0;
     double detectBytes = 0;
     std::map<std::string, std::pair<double, double>> timingByTarget;
@@ -141,20 +152,28 @@ int main(int argc, char** argv) {
                     timingByTarget[target.name].first += seconds;
                     timingByTarget[target.name].second += static_cast<double>(bytes->size());
                 }
-                if (DecodesTo(*bytes, ours, sample)) {
-                    ++score.ours;
-                } else if (std::getenv("KELVORA_SHOW_MISSES")) {
-                    std::fprintf(stderr, "%s %zu: chose %u (%s): %s\n", target.name.c_str(), size, ours,
-                                 candidates.empty() ? "" : candidates.front().evidence.c_str(), Utf16ToUtf8(sample).c_str());
-                }
                 const ByteView window = ByteView(*bytes).first(std::min<std::size_t>(bytes->size(), 10000));
                 const unsigned alone = SelectCodePage(icu.DetectCandidates(window, 3));
-                if (DecodesTo(*bytes, alone, sample)) ++score.detectorAlone;
+                const bool aloneRight = DecodesTo(*bytes, alone, sample);
+                const bool oursRight = DecodesTo(*bytes, ours, sample);
+                if (oursRight) ++score.ours;
+                if (aloneRight) ++score.detectorAlone;
+                if (aloneRight && !oursRight) ++score.lost;
+                if (alone == ours) ++score.sameChoice;
+                if (alone != ours && std::getenv("KELVORA_SHOW_DIFFERENCES")) {
+                    std::fprintf(stderr, "%s %zu: chose %u (%s), detector alone %u: %s\n", target.name.c_str(), size, ours,
+                                 candidates.empty() ? "" : candidates.front().evidence.c_str(), alone, Utf16ToUtf8(sample).c_str());
+                }
+                if (!oursRight && std::getenv("KELVORA_SHOW_MISSES")) {
+                    std::fprintf(stderr, "%s %zu: chose %u (%s)%s: %s\n", target.name.c_str(), size, ours,
+                                 candidates.empty() ? "" : candidates.front().evidence.c_str(),
+                                 aloneRight ? ", detector alone right" : "", Utf16ToUtf8(sample).c_str());
+                }
             }
             if (score.total == 0) continue;
-            std::printf("| %s | %zu | %zu | %.1f %% | %.1f %% |\n", target.name.c_str(), size, score.total,
-                        100.0 * static_cast<double>(score.ours) / static_cast<double>(score.total),
-                        100.0 * static_cast<double>(score.detectorAlone) / static_cast<double>(score.total));
+            auto percent = [&](std::size_t n) { return 100.0 * static_cast<double>(n) / static_cast<double>(score.total); };
+            std::printf("| %s | %zu | %zu | %.1f %% | %.1f %% | %zu | %.1f %% |\n", target.name.c_str(), size, score.total,
+                        percent(score.ours), percent(score.detectorAlone), score.lost, percent(score.sameChoice));
         }
     }
     std::printf("\nDetection time on 10,000-byte samples (ms per MB):\n\n| encoding | ms/MB |\n|---|---:|\n");

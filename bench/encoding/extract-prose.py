@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Extracts plain prose paragraphs from installed documentation, one paragraph a line (UTF-8).
 
-Usage: extract-prose.py ja|en OUTPUT
+Usage: extract-prose.py ja|en|fr OUTPUT
   ja: Japanese manual pages (manpages-ja) and the Japanese Debian Reference (debian-reference-ja)
   en: the English Debian Reference (debian-reference-en)
+  fr: the French Debian Reference (debian-reference-fr), paragraphs with letters outside ASCII
 """
 import glob
 import gzip
@@ -75,6 +76,10 @@ def main():
         sources = [man_paragraphs("/usr/share/man/ja/man*/*.gz"),
                    html_paragraphs("/usr/share/debian-reference/*.ja.html")]
         keep = lambda p: re.search(r"[\u3040-\u30ff]", p) and len(p) >= 20
+    elif language == "fr":
+        sources = [html_paragraphs("/usr/share/debian-reference/*.fr.html")]
+        # Text that windows-1252 holds, with at least one accented letter.
+        keep = lambda p: len(p) >= 40 and not p.isascii() and all(ord(c) < 0x100 for c in p)
     else:
         sources = [html_paragraphs("/usr/share/debian-reference/*.en.html")]
         keep = lambda p: len(p) >= 40 and p.isascii()

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/icu/IcuEncodingService.h"
+#include "textfile/CharacterCosts.h"
 #include "textfile/TextFile.h"
 
 namespace kelvora {
@@ -52,6 +53,11 @@ TEST_F(EncodingEvidenceTest, DetectsTheDecisiveCases) {
         {"one kanji that UTF-8 would read as U+02B8", Bytes(" expansion) \xCA\xB8"), 51932},
         {"GB18030 stays GB18030", Encode(chinese, 54936), 54936},
         {"Big5 stays Big5", Encode(traditional, 950), 950},
+        // Double-byte text without kana, where only the characters tell the languages apart.
+        {"kanji-only EUC-JP", Encode(u"図書館利用案内", 51932), 51932},
+        {"kanji-only Shift_JIS", Encode(u"会議資料", 932), 932},
+        {"14-byte GB18030", Encode(u"我们今天去公园", 54936), 54936},
+        {"14-byte Big5", Encode(u"圖書館週末開放", 950), 950},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -80,6 +86,50 @@ TEST(DecideFromBytePatterns, LeavesOpenQuestionsToTheDetector) {
     EXPECT_FALSE(DecideFromBytePatterns(Bytes("caf\xE9 au lait")));               // Latin-1
     EXPECT_FALSE(DecideFromBytePatterns(Bytes("\x1B$)C\x0E!!\x0F plain")));       // ISO-2022-KR escapes
     EXPECT_FALSE(DecideFromBytePatterns(Encode(u"東京都千代田区", 51932)));      // kanji only: no kana
+    // Five units of UTF-16 hiragana are 7-bit bytes, but the zero byte of "。" is not ASCII text.
+    EXPECT_FALSE(DecideFromBytePatterns(Encode(u"示します。", 1200)));
+}
+
+// Korean and Western single-byte text keep the detector's answer: the selection rule makes its own
+// use of the detector's list, which character costs cannot stand in for.
+TEST_F(EncodingEvidenceTest, LeavesKoreanAndWesternTextToTheDetector) {
+    const ByteBlock samples[] = {
+        Encode(u"우리 도서관은 다음 달부터 주말에도 문을 엽니다.", 51949),
+        Encode(u"Le délai de réponse dépend surtout du réseau.", 1252),
+        Encode(u"t le numéro min", 1252),  // é and r make a Shift_JIS pair
+    };
+    for (const auto& bytes : samples) {
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_FALSE(DecideFromCharacterCosts(bytes));
+        EXPECT_EQ(DetectCodePage(bytes), SelectCodePage(icu_.DetectCandidates(bytes, 3)));
+    }
+}
+
+TEST(DecideFromCharacterCosts, NeedsAnEncodingService) {
+    InstallEncodingService(nullptr);
+    EXPECT_FALSE(DecideFromCharacterCosts(Encode(u"我们今天去公园", 54936)));
+}
+
+TEST(CharacterCost, FollowsEachLanguage) {
+    using enum TextLanguage;
+    EXPECT_LT(CharacterCost(Japanese, u'の'), CharacterCost(SimplifiedChinese, u'の'));
+    EXPECT_LT(CharacterCost(SimplifiedChinese, u'们'), CharacterCost(Japanese, u'们'));
+    EXPECT_LT(CharacterCost(TraditionalChinese, u'們'), CharacterCost(SimplifiedChinese, u'們'));
+    EXPECT_LT(CharacterCost(Korean, u'다'), CharacterCost(Japanese, u'다'));
+    // Everyday kanji the documentation rarely uses still cost less than an unlisted ideograph.
+    EXPECT_LT(CharacterCost(Japanese, u'駅'), UnlistedIdeographCost);
+    // No listed character costs more than an unlisted one of its kind.
+    for (TextLanguage language : {Japanese, SimplifiedChinese, TraditionalChinese, Korean}) {
+        for (char32_t unit = 0x80; unit <= 0xFFFF; ++unit) {
+            const int cost = CharacterCost(language, static_cast<char16_t>(unit));
+            ASSERT_GT(cost, 0);
+            ASSERT_LE(cost, UnlistedCharacterCost);
+            if (unit >= 0x4E00 && unit <= 0x9FFF && language != Korean) {
+                ASSERT_LE(cost, UnlistedIdeographCost);
+            }
+        }
+    }
+    EXPECT_EQ(CharacterCost(Japanese, u'\uE000'), UnlistedCharacterCost);  // private use
 }
 
 }  // namespace
