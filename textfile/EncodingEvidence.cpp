@@ -2,6 +2,8 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
+
 #include "textfile/CharacterCosts.h"
 #include "textfile/CodePages.h"
 #include "textfile/EncodingService.h"
@@ -290,8 +292,22 @@ std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes) {
     const bool eucJpFits = sniffer.CheckEucJp(bytes);
     const KanaTally shiftJisKana = shiftJisFits ? CountShiftJisKana(bytes) : KanaTally{};
     const KanaTally eucJpKana = eucJpFits ? CountEucJpKana(bytes) : KanaTally{};
-    if (HasKana(eucJpKana) && eucJpKana.kana >= shiftJisKana.kana) return Verdict(CodePageEucJp, "EUC-JP byte pairs with kana");
-    if (HasKana(shiftJisKana)) return Verdict(CodePageShiftJis, "Shift_JIS byte pairs with kana");
+    std::optional<EncodingVerdict> kanaVerdict;
+    if (HasKana(eucJpKana) && eucJpKana.kana >= shiftJisKana.kana) {
+        kanaVerdict = Verdict(CodePageEucJp, "EUC-JP byte pairs with kana");
+    } else if (HasKana(shiftJisKana)) {
+        kanaVerdict = Verdict(CodePageShiftJis, "Shift_JIS byte pairs with kana");
+    }
+    if (kanaVerdict) {
+        // One or two "kana" can be common hanzi of Big5 (rows A4 and A5 hold both): when the
+        // characters clearly read as Chinese, they are.
+        const std::size_t kana = std::max(eucJpKana.kana, shiftJisKana.kana);
+        if (kana < 3) {
+            auto byCost = DecideFromCharacterCosts(bytes);
+            if (byCost && byCost->codePage != CodePageShiftJis && byCost->codePage != CodePageEucJp) return byCost;
+        }
+        return kanaVerdict;
+    }
     // One double-byte character that UTF-8 would read as a rare sign: Japanese, when it fits.
     if (utf8 == Utf8Reading::SingleOddPair) return DecideJapaneseWithoutKana(bytes, CodePageNone);
     return std::nullopt;

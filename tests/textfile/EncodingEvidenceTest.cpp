@@ -58,6 +58,7 @@ TEST_F(EncodingEvidenceTest, DetectsTheDecisiveCases) {
         {"kanji-only Shift_JIS", Encode(u"会議資料", 932), 932},
         {"14-byte GB18030", Encode(u"我们今天去公园", 54936), 54936},
         {"14-byte Big5", Encode(u"圖書館週末開放", 950), 950},
+        {"Big5 whose 城市 bytes look like EUC-JP katakana", Encode(u"我們的城市", 950), 950},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
