@@ -39,7 +39,7 @@ public:
     void SetResultField(ResultField field, std::u16string_view text) override { fields_[field] = Utf16ToUtf8(text); }
     void ShowMessage(std::u16string_view text) override {
         EndProgress();
-        err_ << Utf16ToUtf8(text) << std::endl;
+        PrintMessage(err_, Utf16ToUtf8(text));
     }
     void PumpOneMessage() override {}
 
@@ -78,7 +78,7 @@ void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
             view.EndProgress();
         } catch (const FileError& error) {
             view.EndProgress();
-            context.err << "kelvora-cli: " << file << ": " << error.what() << std::endl;
+            PrintMessage(context.err, error.what());
             context.exitStatus = ExitFailure;
             continue;
         }

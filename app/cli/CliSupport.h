@@ -29,6 +29,10 @@ using RegisterCommand = void (*)(CLI::App& app, CommandContext& context);
 // Runs the command line; returns the exit status (2 for usage errors).
 int RunCommandLine(int argc, char** argv, CommandContext& context);
 
+// Writes a message to standard error as the command line does: every line starts with
+// "kelvora-cli: ".
+void PrintMessage(std::ostream& err, std::string_view message);
+
 // Prints message boxes to the context's error stream.
 class StreamUserInterface : public UserInterface {
 public:

@@ -230,6 +230,27 @@ TEST_F(AnalysisRunTest, UnwritableResultStopsTheRunAfterTheFields) {
     EXPECT_FALSE(std::filesystem::exists(directory_ / "blocked.uni.txt"));
 }
 
+TEST_F(AnalysisRunTest, UnwritableDiagnosticCopyDoesNotStopAnEnglishRun) {
+    std::filesystem::create_directory(directory_ / "dump-is-a-folder");
+    OverrideSegmentationDumpPath(directory_ / "dump-is-a-folder");
+    view_.language = 1;
+    const auto input = Input("english.txt", u"The cat sat. The cat sat. A dog ran.");
+    const auto summary = RunAnalysis(view_, input);
+    EXPECT_TRUE(summary.analysed);
+    EXPECT_EQ(summary.similar, 2u);
+    EXPECT_EQ(Result(directory_ / "english.uni.txt"), Utf16LeBytes(Lines({u"A dog ran."}), true));
+}
+
+TEST_F(AnalysisRunTest, ReadOnlyResultFileIsRefusedAndKeptWhole) {
+    const auto input = Input("kept.txt", Lines({u"first line", u"second line"}));
+    WriteBytes(directory_ / "kept.uni.txt", "protected");
+    std::filesystem::permissions(directory_ / "kept.uni.txt", std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read);
+    EXPECT_THROW(RunAnalysis(view_, input), FileError);
+    EXPECT_EQ(Result(directory_ / "kept.uni.txt"), "protected");
+}
+
 TEST_F(AnalysisRunTest, NestedRunFromThePumpLeavesTheOuterRunIntact) {
     const auto outer = Input("outer.txt", Lines({u"outer one", u"outer one", u"outer two!"}));
     const auto inner = Input("inner.txt", Lines({u"inner text", u"other text!"}));

@@ -99,6 +99,33 @@ TEST(UtilityCommands, HelpAndUsage) {
     }
 }
 
+// Every line on standard error names the program, whatever failed: usage, files, messages.
+TEST(UtilityCommands, ErrorLinesStartWithTheProgramName) {
+    const Outcome unknown = RunCli({"bogus", "file.txt"});
+    EXPECT_EQ(unknown.status, ExitUsage);
+    EXPECT_TRUE(Contains(unknown.err, "kelvora-cli: unknown subcommand 'bogus'")) << unknown.err;
+
+    TemporaryDirectory directory;
+    const std::string missing = (directory.Path() / "missing.txt").string();
+    const std::vector<std::string> failures[] = {
+        {"bogus"},
+        {},                                     // no subcommand
+        {"romaji", "--frobnicate"},
+        {"sniff", missing},
+        {"analyze", missing},                   // the analysis's own Japanese message
+        {"analyze", "--lang", "xx", missing},
+        {"romaji", "\xE3\x81"},
+    };
+    for (const auto& arguments : failures) {
+        SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
+        const Outcome outcome = RunCli(arguments);
+        EXPECT_NE(outcome.status, ExitSuccess);
+        ASSERT_FALSE(outcome.err.empty());
+        std::istringstream lines(outcome.err);
+        for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("kelvora-cli: ", 0), 0u) << line;
+    }
+}
+
 class CommandFilesTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& bytes) { return directory_.Write(name, bytes).string(); }
