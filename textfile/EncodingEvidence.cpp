@@ -270,7 +270,9 @@ bool ReadsAsCommonJapanese(ByteView bytes, unsigned codePage) {
 bool ShiftJisReadingIsPlausible(ByteView bytes) {
     JapaneseEncodingSniffer sniffer;
     if (!sniffer.CheckShiftJis(bytes)) return false;
-    if (sniffer.ShiftJisScore() > 0) return ReadsAsCommonJapanese(bytes, CodePageShiftJis);
+    // Only Japanese against Western is in question here: how the bytes read in Chinese or Korean
+    // does not matter.
+    if (sniffer.ShiftJisScore() > 0) return ReadsAsCommonText(bytes, {CodePageShiftJis, TextLanguage::Japanese});
     // No double-byte pair: every byte above 7F is a half-width katakana (A1-DF). Katakana come in
     // words, so most of them stand next to another; accented capitals (also in A1-DF) stand alone.
     std::size_t high = 0;
@@ -287,7 +289,8 @@ bool ShiftJisReadingIsPlausible(ByteView bytes) {
 bool ReadsPlausiblyAs(ByteView bytes, unsigned codePage) {
     switch (codePage) {
         case CodePageShiftJis: return ShiftJisReadingIsPlausible(bytes);
-        case CodePageEucJp: case 20932: return JapaneseEncodingSniffer().CheckEucJp(bytes) && ReadsAsCommonJapanese(bytes, codePage);
+        case CodePageEucJp: case 20932:
+            return JapaneseEncodingSniffer().CheckEucJp(bytes) && ReadsAsCommonText(bytes, {codePage, TextLanguage::Japanese});
         case CodePageGb18030: case 936: case 20936: case 51936:
             return ReadsAsCommonText(bytes, {codePage, TextLanguage::SimplifiedChinese});
         case CodePageBig5: return ReadsAsCommonText(bytes, {codePage, TextLanguage::TraditionalChinese});
