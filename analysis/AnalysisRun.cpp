@@ -12,9 +12,9 @@
 #include "segment/JapaneseSplitter.h"
 #include "textfile/CodePages.h"
 #include "textfile/TextFile.h"
-#include "util/JapaneseLocale.h"
-#include "util/UserInterface.h"
-#include "util/Utf.h"
+#include "base/JapaneseLocale.h"
+#include "base/UserInterface.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

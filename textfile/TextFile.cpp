@@ -12,7 +12,7 @@
 #include "textfile/CodePages.h"
 #include "textfile/EncodingEvidence.h"
 #include "textfile/FileError.h"
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora {
 namespace {

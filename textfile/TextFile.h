@@ -10,7 +10,7 @@
 
 #include "textfile/Bytes.h"
 #include "textfile/EncodingService.h"
-#include "util/CancelFlag.h"
+#include "base/CancelFlag.h"
 
 namespace kelvora {
 

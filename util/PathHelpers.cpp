@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "textfile/TextFile.h"
-#include "util/UserInterface.h"
-#include "util/Utf.h"
+#include "base/UserInterface.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

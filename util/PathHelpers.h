@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/CancelFlag.h"
+#include "base/CancelFlag.h"
 
 namespace kelvora {
 

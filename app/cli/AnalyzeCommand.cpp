@@ -9,7 +9,7 @@
 #include "app/cli/CliSupport.h"
 #include "segment/SegmentationSettings.h"
 #include "textfile/FileError.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora::cli {
 namespace {

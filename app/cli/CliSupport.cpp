@@ -8,8 +8,8 @@
 
 #include "platform/icu/IcuEncodingService.h"
 #include "textfile/FileError.h"
-#include "util/JapaneseLocale.h"
-#include "util/Utf.h"
+#include "base/JapaneseLocale.h"
+#include "base/Utf.h"
 
 namespace kelvora::cli {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora::cli {
 

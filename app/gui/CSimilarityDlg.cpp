@@ -21,8 +21,8 @@
 #include "app/gui/DialogUnits.h"
 #include "app/gui/QtText.h"
 #include "textfile/FileError.h"
-#include "util/UserInterface.h"
-#include "util/Utf.h"
+#include "base/UserInterface.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

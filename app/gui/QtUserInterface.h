@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/gui/MessagePresenter.h"
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora {
 

@@ -19,7 +19,7 @@
 
 #include "platform/icu/IcuEncodingService.h"
 #include "textfile/TextFile.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "segment/SegmentationSettings.h"
 #include "tests/support/TestFiles.h"
 #include "textfile/FileError.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

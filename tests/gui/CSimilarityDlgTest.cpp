@@ -30,7 +30,7 @@
 #include "app/gui/QtUserInterface.h"
 #include "platform/icu/IcuEncodingService.h"
 #include "segment/SegmentationSettings.h"
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora {
 namespace {

@@ -12,9 +12,9 @@
 #include "segment/EnglishSplitterSteps.h"
 #include "segment/SegmentationSettings.h"
 #include "tests/util/UtilTestSupport.h"
-#include "util/Utf.h"
-#include "util/Regex.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
+#include "base/Regex.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "tests/util/UtilTestSupport.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

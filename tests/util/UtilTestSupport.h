@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora::testing {
 

@@ -1,4 +1,4 @@
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
