@@ -169,40 +169,44 @@ void SearchDocument::Search(const CancelFlag& cancelFlag, const std::filesystem:
 
 bool SearchDocument::ReplaceInFile(const CancelFlag& cancelFlag, const std::filesystem::path& path, bool regexMode,
                                    bool caseSensitive, std::u16string_view replacement) {
+    failureReason_.clear();
     LoadForSearch(cancelFlag, path);
     if (!textMode_) {
         text.clear();
-        return ReplaceXmlNodeTexts(path, nodeQuery_, [&](std::u16string& nodeText) {
+        const bool failed = ReplaceXmlNodeTexts(path, nodeQuery_, [&](std::u16string& nodeText) {
             ReplaceInText(cancelFlag, nodeText, regexMode, caseSensitive, compiledPattern_, pattern_, replacement);
         });
+        return failed ? Fail("the XML document could not be rewritten") : false;
     }
     // Nothing decoded (cancelled, unreadable, no code page) or not text: nothing may be written.
-    if (codePage == CodePageNone || HoldsNul(text)) return true;
+    if (cancelFlag.load() != 0) return Fail("cancelled");
+    if (codePage == CodePageNone) return Fail("the file could not be read or its encoding not recognised");
+    if (HoldsNul(text)) return Fail("not a text file");
     std::u16string replaced = text;
     try {
         if (ReplaceInText(cancelFlag, replaced, regexMode, caseSensitive, compiledPattern_, pattern_, replacement) == 0) {
             return false;
         }
-    } catch (const std::runtime_error&) {
-        return true;  // the regular-expression engine gave up: the file stays as it was
+    } catch (const std::runtime_error& error) {
+        return Fail(error.what());  // the regular-expression engine gave up: the file stays as it was
     }
-    if (cancelFlag.load() != 0) return true;
-    // Bytes that do not decode in the file's code page would be written back as replacement
-    // characters: such a file is left as it is rather than damaged outside the replaced text.
+    if (cancelFlag.load() != 0) return Fail("cancelled");
     std::string readError;
     const ByteBlock original = ReadWholeFile(path, &readError);
-    if (!readError.empty()) return true;
+    if (!readError.empty()) return Fail(readError);
+    // Bytes that do not decode in the file's code page would be written back as replacement
+    // characters: such a file is left as it is rather than damaged outside the replaced text.
     const std::size_t markLength = hasBom ? static_cast<std::size_t>(SniffByteOrderMark(original).length) : 0;
     const ByteBlock reencoded = ConvertCodePage(Utf16ToLittleEndianBytes(text), CodePageUtf16Le, codePage);
     if (!std::equal(reencoded.begin(), reencoded.end(), original.begin() + static_cast<std::ptrdiff_t>(markLength),
                     original.end())) {
-        return true;
+        return Fail("holds bytes that are not valid in its encoding; left unchanged");
     }
     text = std::move(replaced);
     try {
         SaveTextDocument(*this, path);
-    } catch (const FileError&) {
-        return true;
+    } catch (const FileError& error) {
+        return Fail(error.Reason());
     }
     BuildLineIndex(cancelFlag, text, lineEnds_);
     return false;

@@ -68,6 +68,9 @@ public:
     bool ReplaceInFile(const CancelFlag& cancelFlag, const std::filesystem::path& path, bool regexMode,
                        bool caseSensitive, std::u16string_view replacement);
 
+    // Why the last ReplaceInFile failed, in words; empty after a success.
+    const std::string& FailureReason() const { return failureReason_; }
+
     bool TextMode() const { return textMode_; }
     const std::u16string& Pattern() const { return pattern_; }
     const std::u16string& NodeQuery() const { return nodeQuery_; }
@@ -82,7 +85,13 @@ public:
 private:
     void Load(const CancelFlag& cancelFlag, const std::filesystem::path& path);
 
+    bool Fail(std::string reason) {
+        failureReason_ = std::move(reason);
+        return true;
+    }
+
     bool textMode_ = true;
+    std::string failureReason_;
     Regex compiledPattern_;
     std::u16string pattern_;
     std::u16string nodeQuery_;
