@@ -105,6 +105,13 @@ bool SearchDocument::SetPattern(bool caseSensitive, std::u16string_view pattern,
     }
 }
 
+void SearchDocument::SetTextPattern(std::u16string_view pattern, std::u16string_view nodeQuery) {
+    SelectJapaneseLocale();
+    pattern_ = pattern;
+    nodeQuery_ = nodeQuery;
+    compiledPattern_ = CompileRegex(u"(?!)");
+}
+
 void SearchDocument::Load(const CancelFlag& cancelFlag, const std::filesystem::path& path) {
     const std::u16string shownPath = PathToUtf16(path);
     directory_ = DirectoryOf(shownPath);

@@ -40,6 +40,10 @@ public:
     // InvalidRegexMessage (not for an empty pattern); the previous expression then stays. Returns
     // whether the pattern compiled.
     bool SetPattern(bool caseSensitive, std::u16string_view pattern, std::u16string_view nodeQuery);
+    // For searches of plain text only: keeps pattern and nodeQuery without compiling the pattern,
+    // so text such as "(" is never reported as a bad expression. The compiled pattern then
+    // matches nothing.
+    void SetTextPattern(std::u16string_view pattern, std::u16string_view nodeQuery);
 
     // Loads the file (XML: the node texts, each followed by "\n", when the query selects them),
     // then builds the line-end offsets; the line list is emptied.

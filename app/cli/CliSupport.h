@@ -49,5 +49,7 @@ void RegisterRomajiCommand(CLI::App& app, CommandContext& context);
 void RegisterSniffCommand(CLI::App& app, CommandContext& context);
 void RegisterDictCommand(CLI::App& app, CommandContext& context);
 void RegisterFilesCommand(CLI::App& app, CommandContext& context);
+void RegisterSearchCommand(CLI::App& app, CommandContext& context);
+void RegisterReplaceCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace kelvora::cli
