@@ -96,7 +96,15 @@ std::vector<std::filesystem::path> LocalFilePaths(const QMimeData* mimeData) {
     std::vector<std::filesystem::path> paths;
     if (mimeData == nullptr || !mimeData->hasUrls()) return paths;
     for (const QUrl& url : mimeData->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths.push_back(ToPath(url.toLocalFile()));
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) continue;
+        if (!url.host().isEmpty()) {
+            paths.push_back(ToPath(url.toLocalFile()));
+            continue;
+        }
+        // A file manager percent-encodes the name's bytes, which need not be UTF-8; decoding the
+        // encoded path keeps them exactly, where toLocalFile() would replace what is not UTF-8.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        paths.emplace_back(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
     return paths;
 }

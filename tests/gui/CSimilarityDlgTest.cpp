@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,6 +140,7 @@ private slots:
     void DropWithoutLocalFilesDoesNothing_data();
     void DropWithoutLocalFilesDoesNothing();
     void OnlyLocalFilesOfAMixedDropAreAnalysed();
+    void DroppedNameThatIsNotUtf8IsAnalysed();
     void DragsAreAcceptedAsCopiesOnly_data();
     void DragsAreAcceptedAsCopiesOnly();
     void EnterAndEscapeDoNothing();
@@ -404,6 +406,26 @@ void CSimilarityDlgTest::OnlyLocalFilesOfAMixedDropAreAnalysed() {
     QVERIFY(DropAndWait({QUrl(QStringLiteral("https://example.org/alpha.txt")), QUrl::fromLocalFile(beta)}));
     QCOMPARE(dialog_->log, (QStringList{"path beta.txt", "language 0", "similar 0"}));
     CheckFigures(BetaFigures);
+}
+
+void CSimilarityDlgTest::DroppedNameThatIsNotUtf8IsAnalysed() {
+    // A file manager sends the name's bytes percent-encoded: here テスト in Shift_JIS.
+    const std::string directory = ToPath(directory_->path()).native();
+    const std::string stem = directory + "/\x83\x65\x83\x58\x83\x67";
+    const QString alpha = WriteFixture(QStringLiteral("alpha.txt"), AlphaLines);
+    std::filesystem::rename(ToPath(alpha), stem + ".txt");
+    // QTemporaryDir cannot name these files to remove them.
+    const auto removeOddFiles = qScopeGuard([&stem] {
+        for (const char* suffix : {".txt", ".sim.txt", ".uni.txt"}) std::filesystem::remove(stem + suffix);
+    });
+    const QUrl url(QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(stem + ".txt").toPercentEncoding("/")));
+    QCOMPARE(LocalFilePaths(UrlMime({url}).get()), (std::vector<std::filesystem::path>{stem + ".txt"}));
+
+    QVERIFY(DropAndWait({url}));
+    QVERIFY(presenter_.messages.empty());
+    CheckFigures(AlphaFigures);
+    QVERIFY(std::filesystem::exists(stem + ".sim.txt"));
+    QVERIFY(std::filesystem::exists(stem + ".uni.txt"));
 }
 
 void CSimilarityDlgTest::DragsAreAcceptedAsCopiesOnly_data() {
