@@ -418,7 +418,8 @@ void CSimilarityDlgTest::DroppedNameThatIsNotUtf8IsAnalysed() {
     const auto removeOddFiles = qScopeGuard([&stem] {
         for (const char* suffix : {".txt", ".sim.txt", ".uni.txt"}) std::filesystem::remove(stem + suffix);
     });
-    const QUrl url(QStringLiteral("file://") + QString::fromLatin1(QByteArray::fromStdString(stem + ".txt").toPercentEncoding("/")));
+    const QByteArray encoded = QByteArray::fromStdString(stem + ".txt").toPercentEncoding("/");
+    const QUrl url(QStringLiteral("file://") + QString::fromLatin1(encoded));
     QCOMPARE(LocalFilePaths(UrlMime({url}).get()), (std::vector<std::filesystem::path>{stem + ".txt"}));
 
     QVERIFY(DropAndWait({url}));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "tests/support/DirectoryReadFault.h"
 #include "tests/util/UtilTestSupport.h"
 #include "util/Utf.h"
 
@@ -303,6 +304,42 @@ TEST_F(FileTreeTest, NamesThatAreNotUtf8ComeBackAsTheyAre) {
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(Utf16ToPath(files[0]), tree_.Path() / "root" / "docs" / latin1);
     EXPECT_EQ(Utf16ToPath(files[1]), tree_.Path() / "root" / (shiftJis + ".d") / "inner.txt");
+}
+
+TEST_F(FileTreeTest, ReadErrorPartWayThroughADirectoryEndsOnlyThatDirectory) {
+    // More names than one read returns, so that the failing second read loses some.
+    constexpr int BigCount = 1000;
+    for (int i = 0; i < BigCount; ++i) {
+        tree_.Write("root/big/" + std::to_string(i) + std::string(100, 'n') + ".txt", "x");
+    }
+    const std::u16string big = root_ + u"/big";
+    const auto inBig = [&](const std::u16string& file) { return file.starts_with(big + u"/"); };
+    const auto bigFiles = [&](const std::vector<std::u16string>& files) {
+        return std::count_if(files.begin(), files.end(), inBig);
+    };
+
+    std::vector<std::u16string> files;
+    auto run = testing::RunWithDirectoryReadFailingPartWay(Utf16ToPath(big), [&] {
+        CollectFilePaths(cancelFlag_, root_, files, true, u"");
+    });
+    if (!run.available) GTEST_SKIP() << "this system refuses seccomp filters";
+    EXPECT_FALSE(run.thrown) << "the walk threw";
+    // What was read before the error is kept, and the rest of the tree is walked all the same.
+    EXPECT_GT(bigFiles(files), 0);
+    EXPECT_LT(bigFiles(files), BigCount);
+    const std::vector<std::u16string> rest(files.begin(), std::remove_if(files.begin(), files.end(), inBig));
+    EXPECT_EQ(Relative(rest), (std::vector<std::u16string>{u"/a.txt", u"/b.TXT", u"/c.doc", u"/docs/d.txt",
+                                                           u"/docs/deep/e.txt", u"/noext", u"/sub.txt/f.txt",
+                                                           u"/sub.txt/g.doc"}));
+
+    // The directory named in the list itself.
+    files.clear();
+    run = testing::RunWithDirectoryReadFailingPartWay(Utf16ToPath(big),
+                                                      [&] { CollectFiles(cancelFlag_, big, files, false, u""); });
+    EXPECT_FALSE(run.thrown) << "the walk threw";
+    EXPECT_GT(files.size(), 0u);
+    EXPECT_LT(files.size(), static_cast<std::size_t>(BigCount));
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
 }
 
 TEST_F(FileTreeTest, ExistenceTests) {
