@@ -193,7 +193,8 @@ void CSimilarityDlg::SetResultField(ResultField field, std::u16string_view text)
 }
 
 void CSimilarityDlg::ShowMessage(std::u16string_view text) {
-    presenter_.Present(this, MessageIcon::Warning, ToQString(text));
+    // Notices of a run come in a plain box: text and OK, no icon.
+    presenter_.Present(this, MessageIcon::Plain, ToQString(text));
 }
 
 void CSimilarityDlg::PumpOneMessage() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -1,5 +1,6 @@
 // The analysis dialog driven as a user drives it: drops, keys and the language list, headless
 // (QT_QPA_PLATFORM=offscreen). Message boxes go to a recording presenter, so no test waits on one.
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
@@ -12,11 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
@@ -151,6 +154,7 @@ private slots:
     void ClosingDuringARunStartsNoFurtherFiles();
     void EmptyFileLeavesTheProgressBarStill();
     void HelpKeyShowsHelp();
+    void NoticeBoxIsPlain();
     void CommandLineFilesAreMadeAbsolute();
 
 private:
@@ -578,7 +582,7 @@ void CSimilarityDlgTest::UnopenableFileIsReportedAndTheNextAnalysed() {
     QVERIFY(DropAndWait({QUrl::fromLocalFile(missing), QUrl::fromLocalFile(alpha)}));
 
     QCOMPARE(presenter_.messages.size(), std::size_t{1});
-    QCOMPARE(presenter_.messages.front().icon, MessageIcon::Warning);
+    QCOMPARE(presenter_.messages.front().icon, MessageIcon::Plain);
     QCOMPARE(presenter_.messages.front().text, missing + QStringLiteral(" を開けませんでした。"));
     // The file was being opened, so the cursor was busy.
     QVERIFY(presenter_.messages.front().busy);
@@ -617,6 +621,28 @@ void CSimilarityDlgTest::HelpKeyShowsHelp() {
     QCOMPARE(presenter_.messages.front().icon, MessageIcon::Information);
     QVERIFY(presenter_.messages.front().text.startsWith(QStringLiteral("Kelvora 1.0")));
     QVERIFY(dialog_->isVisible());
+}
+
+void CSimilarityDlgTest::NoticeBoxIsPlain() {
+    // The real box, closed as soon as it is up.
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    QString text;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            icon = box->icon();
+            buttons = box->standardButtons();
+            text = box->text();
+            box->accept();
+        }
+    });
+    closer.start(10);
+    ModalMessagePresenter presenter;
+    presenter.Present(dialog_.get(), MessageIcon::Plain, QStringLiteral("/tmp/a.txt を開けませんでした。"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(text, QStringLiteral("/tmp/a.txt を開けませんでした。"));
 }
 
 void CSimilarityDlgTest::CommandLineFilesAreMadeAbsolute() {
