@@ -197,6 +197,10 @@ void CSimilarityDlg::ShowMessage(std::u16string_view text) {
     presenter_.Present(this, MessageIcon::Plain, ToQString(text));
 }
 
+// One pass of the event dispatcher without waiting, the smallest unit in which Qt delivers events
+// (see AnalysisView): what was waiting when the pump began comes through, what that posts waits for
+// the next pump. A maximum time would make it more, not less: processEvents with a time limit
+// repeats the pass for as long as events keep coming within the limit.
 void CSimilarityDlg::PumpOneMessage() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void CSimilarityDlg::OnDropFiles(const std::vector<std::filesystem::path>& paths) {

@@ -149,6 +149,7 @@ private slots:
     void EnterAndEscapeDoNothing();
     void LanguageSwitchAffectsOnlyTheNextFile();
     void DropDuringARunStartsNestedRuns();
+    void PumpLetsThroughOnlyWhatWasWaiting();
     void UnwritableResultFileStopsTheDrop();
     void UnopenableFileIsReportedAndTheNextAnalysed();
     void ClosingDuringARunStartsNoFurtherFiles();
@@ -541,6 +542,23 @@ void CSimilarityDlgTest::DropDuringARunStartsNestedRuns() {
     QCOMPARE(ReadAll(Path(QStringLiteral("repeated.sim.txt"))),
              Utf16LeWithBom(QStringList(20, QStringLiteral("同じ文がここに何度も繰り返し書かれています。")).join(nl) + nl + nl));
     QVERIFY(presenter_.messages.empty());
+}
+
+// Qt cannot let exactly one event through; a pump lets through what was waiting when it began,
+// never what that posts, so one pump cannot go on delivering without end.
+void CSimilarityDlgTest::PumpLetsThroughOnlyWhatWasWaiting() {
+    QCoreApplication::processEvents();  // nothing left over from showing the dialog
+    QStringList ran;
+    const auto post = [this, &ran](const QString& name, std::function<void()> then = {}) {
+        QMetaObject::invokeMethod(
+            dialog_.get(), [&ran, name, then] { ran << name; if (then) then(); }, Qt::QueuedConnection);
+    };
+    post(QStringLiteral("first"), [&] { post(QStringLiteral("posted by first")); });
+    post(QStringLiteral("second"));
+    dialog_->PumpOneMessage();
+    QCOMPARE(ran, (QStringList{"first", "second"}));
+    dialog_->PumpOneMessage();
+    QCOMPARE(ran, (QStringList{"first", "second", "posted by first"}));
 }
 
 void CSimilarityDlgTest::UnwritableResultFileStopsTheDrop() {
