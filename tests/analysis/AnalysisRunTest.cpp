@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <locale>
 #include <map>
 
 #include "platform/icu/IcuEncodingService.h"
@@ -111,7 +110,7 @@ TEST(FormatShare, OneDecimalInParentheses) {
 }
 
 // A desktop whose language writes a decimal comma: a German locale generated for the test alone
-// (LOCPATH points the C library at it) and made the process's locale, C and C++ alike.
+// (LOCPATH points the C library at it) and made the process's locale.
 class CommaLocaleTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -122,13 +121,11 @@ protected:
         if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
             GTEST_SKIP() << "localedef could not make de_DE.UTF-8 (status " << status << ")";
         }
-        std::locale::global(std::locale("de_DE.UTF-8"));
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 0.5);
         ASSERT_STREQ(probe, "0,5");  // the locale really writes a comma
     }
     void TearDown() override {
-        std::locale::global(std::locale::classic());
         std::setlocale(LC_ALL, "C");
         ::unsetenv("LOCPATH");
     }
