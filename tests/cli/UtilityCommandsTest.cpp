@@ -289,6 +289,32 @@ TEST_F(FilesCommandTest, NulSeparatedAndFailures) {
     EXPECT_EQ(RunCli({"files", root_ + "/a.txt", "--relative"}).status, ExitUsage);
 }
 
+// Names in Shift_JIS or Latin-1 are printed as the bytes they are, so that each names its file.
+TEST_F(FilesCommandTest, NamesThatAreNotUtf8ArePrintedAsTheirBytes) {
+    const std::string latin1 = "caf\xE9.txt";
+    const std::string shiftJis = "\x83\x65\x83\x58\x83\x67";  // テスト, a directory
+    Write("odd/" + latin1, "x");
+    Write("odd/" + shiftJis + "/inner.txt", "x");
+    const std::string odd = PathOf("odd");
+
+    const Outcome listed = RunCli({"files", odd, "-r", "-0"});
+    EXPECT_EQ(listed.status, ExitSuccess) << listed.err;
+    std::vector<std::string> paths;
+    std::istringstream out(listed.out);
+    for (std::string path; std::getline(out, path, '\0');) paths.push_back(path);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{odd + "/" + latin1, odd + "/" + shiftJis + "/inner.txt"}));
+
+    // Not-UTF-8 bytes on the command line too: a directory to walk, a listed file, a mask.
+    const Outcome relative = RunCli({"files", odd + "/" + shiftJis, "--relative"});
+    EXPECT_EQ(relative.out, "/inner.txt\n");
+    const Outcome quoted = RunCli({"files", "\"" + odd + "/" + latin1 + "\" \"" + odd + "/" + shiftJis + "\""});
+    EXPECT_EQ(quoted.status, ExitSuccess) << quoted.err;
+    EXPECT_EQ(quoted.out, odd + "/" + latin1 + "\n" + odd + "/" + shiftJis + "/inner.txt\n");
+    const Outcome masked = RunCli({"files", odd, "-r", "-m", "*\xE9.txt"});
+    EXPECT_EQ(masked.out, odd + "/" + latin1 + "\n");
+}
+
 // The built program itself, through a shell pipe: standard streams and exit status as a user sees them.
 TEST(CliProgram, PipesThroughStandardStreams) {
     struct Case {
