@@ -9,6 +9,7 @@
 
 #include "analysis/AnalysisRun.h"
 #include "app/cli/CliSupport.h"
+#include "app/cli/JsonPaths.h"
 #include "segment/SegmentationSettings.h"
 #include "textfile/FileError.h"
 #include "base/Utf.h"
@@ -60,29 +61,6 @@ private:
     int lastDrawn_ = -1;
     std::map<ResultField, std::string> fields_;
 };
-
-// The bytes of a path with every byte outside printable ASCII, and "%" itself, written as %XX.
-std::string PercentEncoded(std::string_view bytes) {
-    static constexpr char Hex[] = "0123456789ABCDEF";
-    std::string encoded;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F && byte != '%') {
-            encoded.push_back(c);
-        } else {
-            encoded += {'%', Hex[byte >> 4], Hex[byte & 0x0F]};
-        }
-    }
-    return encoded;
-}
-
-// JSON strings hold Unicode text, file names hold bytes. A path goes under name as text, each
-// byte that is not UTF-8 shown as U+FFFD; when there are such bytes, name + "_bytes" tells them
-// all, percent-encoded.
-void AddPath(nlohmann::ordered_json& object, const std::string& name, const std::filesystem::path& path) {
-    object[name] = Utf16ToUtf8(PathToUtf16(path));
-    if (!IsValidUtf8(path.native())) object[name + "_bytes"] = PercentEncoded(path.native());
-}
 
 struct AnalyzeOptions {
     std::string language = "ja";

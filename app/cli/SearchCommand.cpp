@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "app/cli/CliSupport.h"
+#include "app/cli/JsonPaths.h"
 #include "app/cli/TextInput.h"
 #include "base/Utf.h"
 #include "util/PathHelpers.h"
@@ -104,23 +105,22 @@ std::u16string LineOfHit(const SearchHit& hit, std::u16string& before, std::u16s
     return before + hit.match + after;
 }
 
-void PrintHit(const SearchHit& hit, const std::string& path, bool json, bool highlight, CommandContext& context) {
+void PrintHit(const SearchHit& hit, const std::filesystem::path& path, bool json, bool highlight, CommandContext& context) {
     if (json) {
-        nlohmann::ordered_json line = {
-            {"path", path},
-            {"line", hit.line},
-            {"position", hit.position},
-            {"length", hit.length},
-            {"before", Utf16ToUtf8(hit.before)},
-            {"match", Utf16ToUtf8(hit.match)},
-            {"after", Utf16ToUtf8(hit.after)},
-        };
+        nlohmann::ordered_json line = nlohmann::ordered_json::object();
+        AddPath(line, "path", path);
+        line["line"] = hit.line;
+        line["position"] = hit.position;
+        line["length"] = hit.length;
+        line["before"] = Utf16ToUtf8(hit.before);
+        line["match"] = Utf16ToUtf8(hit.match);
+        line["after"] = Utf16ToUtf8(hit.after);
         context.out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         return;
     }
     std::u16string before, after;
     LineOfHit(hit, before, after);
-    context.out << path << ':' << hit.line << ':' << Utf16ToUtf8(before);
+    context.out << path.native() << ':' << hit.line << ':' << Utf16ToUtf8(before);
     if (highlight) context.out << "\x1b[1;31m";
     context.out << Utf16ToUtf8(hit.match);
     if (highlight) context.out << "\x1b[0m";
@@ -156,7 +156,7 @@ void RunSearch(const SearchOptions& options, CommandContext& context) {
             if (named) PrintMessage(context.err, path.string() + ": binary file, not searched");
             continue;
         }
-        for (const auto& hit : hits) PrintHit(hit, path.string(), options.json, highlight, context);
+        for (const auto& hit : hits) PrintHit(hit, path, options.json, highlight, context);
         found += hits.size();
     }
     FinishOutput(context);

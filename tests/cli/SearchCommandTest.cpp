@@ -4,6 +4,8 @@
 
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/cli/CliSupport.h"
 #include "platform/icu/IcuEncodingService.h"
 #include "tests/util/UtilTestSupport.h"
@@ -91,6 +93,23 @@ TEST(SearchCommand, JsonHitsAndCaseFolding) {
     EXPECT_EQ(outcome.out, "{\"path\":\"" + path +
                                "\",\"line\":1,\"position\":3,\"length\":3,\"before\":\"全角の\",\"match\":\"ＡＢＣ\","
                                "\"after\":\"と半角のABC。\\n\"}\n");
+}
+
+// File names are bytes: a Latin-1 or Shift_JIS name found in a folder walk comes back as it is.
+TEST(SearchCommand, NamesThatAreNotUtf8ComeBackByteForByte) {
+    TemporaryDirectory directory;
+    const std::string latin1 = "caf\xE9.txt";
+    const std::string shiftJis = "\x8E\x91\x97\xBF.txt";  // 資料 in Shift_JIS
+    directory.Write(latin1, "needle\n");
+    directory.Write(shiftJis, "needle\n");
+    const std::string folder = directory.Path().string();
+    const Outcome text = RunCli({"search", "needle", folder});
+    EXPECT_EQ(text.status, ExitSuccess) << text.err;
+    EXPECT_TRUE(Contains(text.out, folder + "/" + latin1 + ":1:needle\n")) << text.out;
+    EXPECT_TRUE(Contains(text.out, folder + "/" + shiftJis + ":1:needle\n")) << text.out;
+    const Outcome json = RunCli({"search", "--json", "needle", folder + "/" + latin1});
+    EXPECT_TRUE(Contains(json.out, "\"path_bytes\":\"" + folder + "/caf%E9.txt\"")) << json.out;
+    EXPECT_TRUE(nlohmann::json::accept(json.out.substr(0, json.out.find('\n'))));
 }
 
 TEST(SearchCommand, BadInputIsReportedAndLosesNothing) {
