@@ -298,9 +298,25 @@ bool ReadsPlausiblyAs(ByteView bytes, unsigned codePage) {
     }
 }
 
+// Whether the units of one byte order could be a quarter telling at all: every telling unit has
+// the high byte 00, 30 or FF. One cheap pass settles almost every 8-bit text, which otherwise
+// would be classified unit by unit in both byte orders.
+bool MayBeTellingEnough(ByteView bytes, bool bigEndian) {
+    std::size_t candidates = 0;
+    for (std::size_t i = bigEndian ? 0 : 1; i < bytes.size(); i += 2) {
+        const std::uint8_t high = bytes[i];
+        candidates += static_cast<std::size_t>(high == 0x00) | static_cast<std::size_t>(high == 0x30) |
+                      static_cast<std::size_t>(high == 0xFF);
+    }
+    return candidates * 4 >= bytes.size() / 2;
+}
+
 std::optional<unsigned> Utf16ByteOrder(ByteView bytes) {
-    const UnitTally little = TallyUnits(bytes, false);
-    const UnitTally big = TallyUnits(bytes, true);
+    const bool littleMay = MayBeTellingEnough(bytes, false);
+    const bool bigMay = MayBeTellingEnough(bytes, true);
+    if (!littleMay && !bigMay) return std::nullopt;
+    const UnitTally little = littleMay ? TallyUnits(bytes, false) : UnitTally{};
+    const UnitTally big = bigMay ? TallyUnits(bytes, true) : UnitTally{};
     const bool littleReads = ReadsAsUtf16Text(little);
     const bool bigReads = ReadsAsUtf16Text(big);
     if (littleReads && (!bigReads || little.telling > big.telling)) return CodePageUtf16Le;

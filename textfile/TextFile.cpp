@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -122,6 +123,10 @@ void AppendLittleEndianUnits(ByteView bytes, std::u16string& text) {
     const std::size_t units = bytes.size() / 2;
     const std::size_t start = text.size();
     text.resize(start + units);
+    if constexpr (std::endian::native == std::endian::little) {
+        if (units > 0) std::memcpy(text.data() + start, bytes.data(), units * 2);
+        return;
+    }
     for (std::size_t i = 0; i < units; ++i) {
         text[start + i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
     }

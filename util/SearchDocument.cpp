@@ -17,21 +17,19 @@
 namespace kelvora {
 namespace {
 
-const Regex& LineBreakPattern() {
-    static const Regex pattern = CompileRegex(u"[\\r\\n]{1,2}");
-    return pattern;
-}
+bool IsLineBreakUnit(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
 
 // Calls visit(start, end) for every line break of text, in order, while the cancel flag is clear.
+// A break is what "[\r\n]{1,2}" matches, searched from left to right: one CR or LF, and the CR or
+// LF right behind it with it. Scanned by hand: the regular expression costs most of a search.
 template <typename Visit>
 void ForEachLineBreak(const CancelFlag& cancelFlag, std::u16string_view text, Visit visit) {
-    if (text.empty()) return;
-    SelectJapaneseLocale();
-    const RegexSubject subject = ToRegexSubject(text);
-    boost::wsregex_iterator it(subject.begin(), subject.end(), LineBreakPattern());
-    for (const boost::wsregex_iterator end; it != end && cancelFlag.load() == 0; ++it) {
-        const auto start = static_cast<std::size_t>(it->position());
-        visit(start, start + static_cast<std::size_t>(it->length()));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!IsLineBreakUnit(text[i])) continue;
+        if (cancelFlag.load(std::memory_order_relaxed) != 0) return;
+        const std::size_t end = i + 1 < text.size() && IsLineBreakUnit(text[i + 1]) ? i + 2 : i + 1;
+        visit(i, end);
+        i = end - 1;
     }
 }
 
@@ -129,7 +127,17 @@ void SearchDocument::LoadForSearch(const CancelFlag& cancelFlag, const std::file
     Load(cancelFlag, path);
     lines_.clear();
     // Built from node texts too, so that hit line numbers always describe the searched text.
-    BuildLineIndex(cancelFlag, text, lineEnds_);
+    lineEnds_.clear();
+    lineEndsBuilt_ = false;
+}
+
+const std::vector<std::uint32_t>& SearchDocument::LineEnds() const {
+    if (!lineEndsBuilt_) {
+        const CancelFlag neverCancelled{0};
+        BuildLineIndex(neverCancelled, text, lineEnds_);
+        lineEndsBuilt_ = true;
+    }
+    return lineEnds_;
 }
 
 void SearchDocument::LoadLines(const CancelFlag& cancelFlag, const std::filesystem::path& path) {
@@ -143,9 +151,10 @@ void SearchDocument::LoadLines(const CancelFlag& cancelFlag, const std::filesyst
 }
 
 std::u16string SearchDocument::LineAt(std::size_t index) const {
-    if (index >= lineEnds_.size()) return {};
-    const std::size_t start = index == 0 ? 0 : lineEnds_[index - 1];
-    return text.substr(start, lineEnds_[index] - start);
+    const auto& ends = LineEnds();
+    if (index >= ends.size()) return {};
+    const std::size_t start = index == 0 ? 0 : ends[index - 1];
+    return text.substr(start, ends[index] - start);
 }
 
 void SearchDocument::Search(const CancelFlag& cancelFlag, const std::filesystem::path& path, bool regexMode,
@@ -215,7 +224,8 @@ bool SearchDocument::ReplaceInFile(const CancelFlag& cancelFlag, const std::file
     } catch (const FileError& error) {
         return Fail(error.Reason());
     }
-    BuildLineIndex(cancelFlag, text, lineEnds_);
+    lineEnds_.clear();
+    lineEndsBuilt_ = false;
     return false;
 }
 

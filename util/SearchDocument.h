@@ -45,8 +45,8 @@ public:
     // matches nothing.
     void SetTextPattern(std::u16string_view pattern, std::u16string_view nodeQuery);
 
-    // Loads the file (XML: the node texts, each followed by "\n", when the query selects them),
-    // then builds the line-end offsets; the line list is emptied.
+    // Loads the file (XML: the node texts, each followed by "\n", when the query selects them);
+    // the line-end offsets are rebuilt (see LineEnds) and the line list is emptied.
     void LoadForSearch(const CancelFlag& cancelFlag, const std::filesystem::path& path);
     // Loads the file as above, then cuts the text into the line list (text after the last break
     // is not a line); the offsets are left as they were.
@@ -81,7 +81,9 @@ public:
     const Regex& CompiledPattern() const { return compiledPattern_; }
     const std::u16string& Directory() const { return directory_; }
     const std::u16string& FileName() const { return fileName_; }
-    const std::vector<std::uint32_t>& LineEnds() const { return lineEnds_; }
+    // The line-end offsets of the loaded text, built when first asked for after a load (a search
+    // that finds nothing never needs them).
+    const std::vector<std::uint32_t>& LineEnds() const;
     const std::vector<std::u16string>& Lines() const { return lines_; }
     // Written by the line comparison; never emptied by the document.
     std::u16string comparisonReport;
@@ -101,7 +103,8 @@ private:
     std::u16string nodeQuery_;
     std::u16string directory_;
     std::u16string fileName_;
-    std::vector<std::uint32_t> lineEnds_;
+    mutable std::vector<std::uint32_t> lineEnds_;
+    mutable bool lineEndsBuilt_ = true;
     std::vector<std::u16string> lines_;
 };
 

@@ -3,6 +3,8 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -123,15 +125,26 @@ std::optional<ByteBlock> IcuEncodingService::Convert(ByteView bytes, unsigned fr
     if (bytes.size() > static_cast<std::size_t>(INT32_MAX) / 2) return std::nullopt;
     const char* source = reinterpret_cast<const char*>(bytes.data());
     const auto sourceLength = static_cast<int32_t>(bytes.size());
-    // Through UTF-16 with the two configured converters, each in one call after a size query.
-    int32_t units = ucnv_toUChars(from.get(), nullptr, 0, source, sourceLength, &status);
-    if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return std::nullopt;
-    std::u16string middle(static_cast<std::size_t>(units), u'\0');
-    status = U_ZERO_ERROR;
-    ucnv_toUChars(from.get(), middle.data(), units, source, sourceLength, &status);
+    // Through UTF-16 with the two configured converters. Decoding first tries a buffer of one unit a
+    // byte, which holds the text of every usual encoding, and sizes it exactly only when it is too
+    // small: a size query first would decode everything twice.
+    std::u16string middle(bytes.size() + 1, u'\0');
+    int32_t units = ucnv_toUChars(from.get(), middle.data(), static_cast<int32_t>(middle.size()), source,
+                                  sourceLength, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        middle.assign(static_cast<std::size_t>(units), u'\0');
+        status = U_ZERO_ERROR;
+        ucnv_resetToUnicode(from.get());
+        units = ucnv_toUChars(from.get(), middle.data(), units, source, sourceLength, &status);
+    }
     if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return std::nullopt;
+    middle.resize(static_cast<std::size_t>(units));
     if (toCodePage == 1200) {
         ByteBlock out(middle.size() * 2);
+        if constexpr (std::endian::native == std::endian::little) {
+            if (!middle.empty()) std::memcpy(out.data(), middle.data(), out.size());
+            return out;
+        }
         for (std::size_t i = 0; i < middle.size(); ++i) {
             out[2 * i] = static_cast<std::uint8_t>(middle[i] & 0xFF);
             out[2 * i + 1] = static_cast<std::uint8_t>(middle[i] >> 8);
