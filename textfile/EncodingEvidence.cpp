@@ -3,6 +3,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 
 #include "textfile/CharacterCosts.h"
 #include "textfile/CodePages.h"
@@ -298,25 +301,108 @@ bool ReadsPlausiblyAs(ByteView bytes, unsigned codePage) {
     }
 }
 
-// Whether the units of one byte order could be a quarter telling at all: every telling unit has
+// Eight bytes at a time: the high bit of each byte of the result is set exactly where the byte is
+// zero (no borrow runs between bytes, so there are no false hits).
+constexpr std::uint64_t LowSevenBits = 0x7F7F7F7F7F7F7F7Full;
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) {
+    return ~(((word & LowSevenBits) + LowSevenBits) | word | LowSevenBits);
+}
+constexpr std::uint64_t Repeated(std::uint8_t byte) { return 0x0101010101010101ull * byte; }
+
+std::uint64_t LoadWord(const std::uint8_t* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    return word;
+}
+
+// Whether the units of each byte order could be a quarter telling at all: every telling unit has
 // the high byte 00, 30 or FF. One cheap pass settles almost every 8-bit text, which otherwise
 // would be classified unit by unit in both byte orders.
-bool MayBeTellingEnough(ByteView bytes, bool bigEndian) {
-    std::size_t candidates = 0;
-    for (std::size_t i = bigEndian ? 0 : 1; i < bytes.size(); i += 2) {
-        const std::uint8_t high = bytes[i];
-        candidates += static_cast<std::size_t>(high == 0x00) | static_cast<std::size_t>(high == 0x30) |
-                      static_cast<std::size_t>(high == 0xFF);
+struct TellingBound {
+    bool little;
+    bool big;
+};
+
+TellingBound MayBeTellingEnough(ByteView bytes) {
+    // Per 16-bit lane: the count of candidate bytes at even (big-endian high) and odd (little-endian
+    // high) offsets; a lane gains at most one a word, and the window is far below 65,535 words.
+    constexpr std::uint64_t LaneOnes = 0x0001000100010001ull;
+    std::uint64_t evenLanes = 0;
+    std::uint64_t oddLanes = 0;
+    std::size_t evenCandidates = 0;
+    std::size_t oddCandidates = 0;
+    auto flush = [&] {
+        for (int shift = 0; shift < 64; shift += 16) {
+            evenCandidates += (evenLanes >> shift) & 0xFFFF;
+            oddCandidates += (oddLanes >> shift) & 0xFFFF;
+        }
+        evenLanes = oddLanes = 0;
+    };
+    std::size_t i = 0;
+    for (std::size_t words = 0; i + 8 <= bytes.size(); i += 8) {
+        const std::uint64_t word = LoadWord(bytes.data() + i);
+        const std::uint64_t hits = ZeroBytes(word) | ZeroBytes(word ^ Repeated(0x30)) | ZeroBytes(~word);
+        evenLanes += (hits >> 7) & LaneOnes;
+        oddLanes += (hits >> 15) & LaneOnes;
+        if (++words == 60000) {
+            flush();
+            words = 0;
+        }
     }
-    return candidates * 4 >= bytes.size() / 2;
+    flush();
+    auto candidate = [](std::uint8_t byte) { return byte == 0x00 || byte == 0x30 || byte == 0xFF; };
+    for (; i < bytes.size(); ++i) {
+        if (!candidate(bytes[i])) continue;
+        ++(i % 2 == 0 ? evenCandidates : oddCandidates);
+    }
+    const std::size_t units = bytes.size() / 2;
+    return {oddCandidates * 4 >= units, evenCandidates * 4 >= units};
+}
+
+// What one pass over the bytes tells: whether any is above 7F, is ESC, or is a control byte that
+// plain text does not hold (layout controls TAB to CR and the DOS end-of-file mark 1A are plain).
+struct ByteSummary {
+    bool high = false;
+    bool escape = false;
+    bool oddControl = false;
+};
+
+ByteSummary SummariseBytes(ByteView bytes) {
+    constexpr std::uint64_t HighBits = 0x8080808080808080ull;
+    auto isPlainControl = [](std::uint8_t byte) { return (byte >= '\t' && byte <= '\r') || byte == 0x1A; };
+    std::uint64_t high = 0;
+    std::uint64_t escape = 0;
+    std::uint64_t oddControl = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        const std::uint64_t word = LoadWord(bytes.data() + i);
+        high |= word;
+        escape |= ZeroBytes(word ^ Repeated(0x1B));
+        // Below 0x20: adding 0x60 to the low seven bits does not reach the high bit.
+        const std::uint64_t control = ~(((word & LowSevenBits) + Repeated(0x60)) | word) & HighBits;
+        const std::uint64_t plain = ZeroBytes(word ^ Repeated('\t')) | ZeroBytes(word ^ Repeated('\n')) |
+                                    ZeroBytes(word ^ Repeated('\v')) | ZeroBytes(word ^ Repeated('\f')) |
+                                    ZeroBytes(word ^ Repeated('\r')) | ZeroBytes(word ^ Repeated(0x1A));
+        oddControl |= control & ~plain;
+    }
+    ByteSummary summary;
+    summary.high = (high & HighBits) != 0;
+    summary.escape = (escape & HighBits) != 0;
+    summary.oddControl = oddControl != 0;
+    for (; i < bytes.size(); ++i) {
+        summary.high = summary.high || bytes[i] > 0x7F;
+        summary.escape = summary.escape || bytes[i] == 0x1B;
+        summary.oddControl = summary.oddControl || (bytes[i] < 0x20 && !isPlainControl(bytes[i]));
+    }
+    return summary;
 }
 
 std::optional<unsigned> Utf16ByteOrder(ByteView bytes) {
-    const bool littleMay = MayBeTellingEnough(bytes, false);
-    const bool bigMay = MayBeTellingEnough(bytes, true);
-    if (!littleMay && !bigMay) return std::nullopt;
-    const UnitTally little = littleMay ? TallyUnits(bytes, false) : UnitTally{};
-    const UnitTally big = bigMay ? TallyUnits(bytes, true) : UnitTally{};
+    const TellingBound bound = MayBeTellingEnough(bytes);
+    if (!bound.little && !bound.big) return std::nullopt;
+    const UnitTally little = bound.little ? TallyUnits(bytes, false) : UnitTally{};
+    const UnitTally big = bound.big ? TallyUnits(bytes, true) : UnitTally{};
     const bool littleReads = ReadsAsUtf16Text(little);
     const bool bigReads = ReadsAsUtf16Text(big);
     if (littleReads && (!bigReads || little.telling > big.telling)) return CodePageUtf16Le;
@@ -326,20 +412,20 @@ std::optional<unsigned> Utf16ByteOrder(ByteView bytes) {
 
 std::optional<EncodingVerdict> DecideFromBytePatterns(ByteView bytes) {
     if (bytes.empty()) return std::nullopt;
-    if (JapaneseEncodingSniffer::HasJisEscapes(bytes)) return Verdict(CodePageIso2022Jp, "ISO-2022-JP escape sequences");
+    const ByteSummary summary = SummariseBytes(bytes);
+    if (summary.escape && JapaneseEncodingSniffer::HasJisEscapes(bytes)) {
+        return Verdict(CodePageIso2022Jp, "ISO-2022-JP escape sequences");
+    }
     if (auto order = Utf16ByteOrder(bytes)) {
         return Verdict(*order, *order == CodePageUtf16Le ? "UTF-16 little-endian unit pattern"
                                                          : "UTF-16 big-endian unit pattern");
     }
-    if (JapaneseEncodingSniffer::IsSevenBit(bytes)) {
+    if (!summary.high) {
         // Other 7-bit encodings announce themselves with escape sequences, and control bytes are
         // more likely UTF-16 too short for its pattern to show (hiragana units are 7-bit bytes, and
         // "。" is 02 30): leave both to the detector. Layout controls and the DOS end-of-file mark
         // occur in plain text.
-        for (auto byte : bytes) {
-            const bool plainControl = (byte >= '\t' && byte <= '\r') || byte == 0x1A;
-            if (byte < 0x20 && !plainControl) return std::nullopt;
-        }
+        if (summary.oddControl) return std::nullopt;
         // Plain ASCII reads the same in UTF-8, which also keeps any later non-ASCII UTF-8 intact.
         return Verdict(CodePageUtf8, "7-bit text without escape sequences");
     }

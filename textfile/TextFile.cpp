@@ -146,19 +146,22 @@ ByteBlock ReadWholeFile(const std::filesystem::path& path, std::string* error) {
         return fail("file too large (4 GiB or more)");
     }
     ByteBlock bytes;
-    if (S_ISREG(info.st_mode)) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    // Read to the end rather than trusting the size: pipes have none, and files can grow.
-    std::uint8_t chunk[65536];
+    // Read to the end rather than trusting the size: pipes have none, and files can grow. The
+    // reads go straight into the block, sized by the file's size plus room to see its end.
+    std::size_t filled = 0;
+    bytes.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 65536);
     for (;;) {
-        ssize_t got = ::read(fd.Get(), chunk, sizeof chunk);
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        ssize_t got = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0) {
             if (errno == EINTR) continue;
             return fail(ErrnoText(errno));
         }
         if (got == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(got) > MaxFileSize) return fail("file too large (4 GiB or more)");
-        bytes.insert(bytes.end(), chunk, chunk + got);
+        filled += static_cast<std::size_t>(got);
+        if (filled > MaxFileSize) return fail("file too large (4 GiB or more)");
     }
+    bytes.resize(filled);
     if (error) error->clear();
     return bytes;
 }

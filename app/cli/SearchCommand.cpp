@@ -151,7 +151,7 @@ void RunSearch(const SearchOptions& options, CommandContext& context) {
         std::vector<SearchHit> hits;
         document.Search(interrupted, path, options.regex, !options.ignoreCase, hits, options.context);
         // Binary files are passed over, as text searches do; one the user named is said so.
-        if (document.text.find(u'\0') != std::u16string::npos) {
+        if (!hits.empty() && document.text.find(u'\0') != std::u16string::npos) {
             const bool named = std::find(options.paths.begin(), options.paths.end(), path.string()) != options.paths.end();
             if (named) PrintMessage(context.err, path.string() + ": binary file, not searched");
             continue;

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ucsdet.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <memory>
@@ -111,6 +112,14 @@ std::vector<DetectionCandidate> IcuEncodingService::DetectCandidates(ByteView by
 }
 
 std::optional<ByteBlock> IcuEncodingService::Convert(ByteView bytes, unsigned fromCodePage, unsigned toCodePage) {
+    // ASCII read as UTF-8 is each byte widened: the common case of a search over English text,
+    // and several times faster than the converter.
+    if (fromCodePage == 65001 && toCodePage == 1200 && std::endian::native == std::endian::little &&
+        std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte < 0x80; })) {
+        ByteBlock out(bytes.size() * 2);
+        for (std::size_t i = 0; i < bytes.size(); ++i) out[2 * i] = bytes[i];
+        return out;
+    }
     ConverterHandle from = OpenConverter(fromCodePage);
     ConverterHandle to = OpenConverter(toCodePage);
     if (!from || !to) return std::nullopt;
