@@ -4,6 +4,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 
 #include "base/JapaneseLocale.h"
 #include "base/UserInterface.h"
@@ -38,6 +39,12 @@ void ForEachLineBreak(const CancelFlag& cancelFlag, std::u16string_view text, Vi
 std::u16string FoldCase(std::u16string_view text) {
     std::u16string folded(text);
     for (std::size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {  // ASCII, most of most texts: folding is lower-casing
+            if (unit >= u'A' && unit <= u'Z') folded[i] = static_cast<char16_t>(unit + 0x20);
+            ++i;
+            continue;
+        }
         UChar32 c;
         std::size_t next = i;
         U16_NEXT(text.data(), next, text.size(), c);
@@ -80,6 +87,35 @@ void ForEachRegexMatch(const CancelFlag& cancelFlag, std::u16string_view text, c
     }
 }
 
+// Finds a fixed needle with the Boyer-Moore-Horspool skip, its table keyed by the low byte of each
+// unit (units sharing a low byte share the smallest shift, which keeps every skip safe). Several
+// times faster than a first-unit scan on prose, where the first letter of a word is common.
+class TextFinder {
+public:
+    explicit TextFinder(std::u16string_view needle) : needle_(needle) {
+        shifts_.fill(needle.size());
+        for (std::size_t i = 0; i + 1 < needle.size(); ++i) shifts_[needle[i] & 0xFF] = needle.size() - 1 - i;
+    }
+
+    // The first occurrence at or after from; npos when there is none (or the needle is empty).
+    std::size_t Find(std::u16string_view haystack, std::size_t from) const {
+        const std::size_t length = needle_.size();
+        if (length == 0 || haystack.size() < length) return std::u16string_view::npos;
+        if (length == 1) return haystack.find(needle_[0], from);
+        const char16_t last = needle_[length - 1];
+        for (std::size_t at = from; at + length <= haystack.size();) {
+            const char16_t unit = haystack[at + length - 1];
+            if (unit == last && haystack.compare(at, length - 1, needle_.substr(0, length - 1)) == 0) return at;
+            at += shifts_[unit & 0xFF];
+        }
+        return std::u16string_view::npos;
+    }
+
+private:
+    std::u16string_view needle_;
+    std::array<std::size_t, 256> shifts_{};
+};
+
 bool HoldsNul(std::u16string_view text) { return text.find(u'\0') != std::u16string_view::npos; }
 
 }  // namespace
@@ -87,7 +123,8 @@ bool HoldsNul(std::u16string_view text) { return text.find(u'\0') != std::u16str
 std::size_t FindIgnoringCase(std::u16string_view haystack, std::u16string_view needle, std::size_t from) {
     if (needle.empty()) return std::u16string_view::npos;
     const std::u16string foldedHaystack = FoldCase(haystack);
-    return std::u16string_view(foldedHaystack).find(FoldCase(needle), from);
+    const std::u16string foldedNeedle = FoldCase(needle);
+    return TextFinder(foldedNeedle).Find(foldedHaystack, from);
 }
 
 bool SearchDocument::SetPattern(bool caseSensitive, std::u16string_view pattern, std::u16string_view nodeQuery) {
@@ -177,7 +214,9 @@ void SearchDocument::Search(const CancelFlag& cancelFlag, const std::filesystem:
     const std::u16string foldedPattern = caseSensitive ? std::u16string() : FoldCase(pattern_);
     const std::u16string_view haystack = caseSensitive ? whole : std::u16string_view(foldedText);
     const std::u16string_view needle = caseSensitive ? std::u16string_view(pattern_) : std::u16string_view(foldedPattern);
-    for (std::size_t at = haystack.find(needle); at != std::u16string_view::npos; at = haystack.find(needle, at + needle.size())) {
+    const TextFinder finder(needle);
+    for (std::size_t at = finder.Find(haystack, 0); at != std::u16string_view::npos;
+         at = finder.Find(haystack, at + needle.size())) {
         if (cancelFlag.load() != 0) break;
         AddHit(hits, whole, at, needle.size(), contextLength, whole.substr(at, needle.size()), *this);
     }
@@ -270,7 +309,8 @@ std::size_t ReplaceInText(const CancelFlag& cancelFlag, std::u16string& text, bo
     std::u16string result;
     std::size_t copied = 0;
     std::size_t count = 0;
-    for (std::size_t at = haystack.find(needle); at != std::u16string_view::npos; at = haystack.find(needle, copied)) {
+    const TextFinder finder(needle);
+    for (std::size_t at = finder.Find(haystack, 0); at != std::u16string_view::npos; at = finder.Find(haystack, copied)) {
         if (!caseSensitive && cancelFlag.load() != 0) break;
         result.append(text, copied, at - copied);
         result += replacement;

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "base/Utf.h"
 #include "platform/icu/IcuEncodingService.h"
@@ -134,6 +135,25 @@ TEST_F(SearchDocumentTest, FindsInEachMode) {
         }
         EXPECT_EQ(matches, c.matches);
         EXPECT_EQ(positions, c.positions);
+    }
+}
+
+// The skip search against a plain scan, on random texts over a few letters, two of which share a
+// low byte (a U+0061, š U+0161) as the skip table keys them.
+TEST(FindIgnoringCase, AgreesWithAPlainScan) {
+    std::mt19937 random(7);
+    const std::u16string alphabet = u"ab\u0161";
+    auto randomText = [&](std::size_t length) {
+        std::u16string text;
+        for (std::size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+        return text;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::u16string haystack = randomText(random() % 40);
+        const std::u16string needle = randomText(1 + random() % 4);
+        const std::size_t from = haystack.empty() ? 0 : random() % (haystack.size() + 1);
+        ASSERT_EQ(FindIgnoringCase(haystack, needle, from), haystack.find(needle, from))
+            << Utf16ToUtf8(haystack) << " / " << Utf16ToUtf8(needle) << " from " << from;
     }
 }
 
