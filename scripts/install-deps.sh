@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
-  libboost-regex-dev libicu-dev
+  libboost-regex-dev libicu-dev libxml2-dev locales
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev libqt6svg6 fonts-ipafont-gothic xvfb xauth
