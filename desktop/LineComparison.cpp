@@ -44,6 +44,22 @@ bool Contains(std::u16string_view line, std::u16string_view part) {
     return part.size() <= line.size() && line.find(part) != std::u16string_view::npos;
 }
 
+// One bit for each code unit the line holds (several units share a bit). A line whose bits are not
+// all among another's holds a unit the other lacks, so the other cannot contain it: most pairs of
+// different lines are told apart without a substring search.
+std::uint64_t UnitSignature(std::u16string_view line) {
+    std::uint64_t signature = 0;
+    for (char16_t unit : line) signature |= std::uint64_t{1} << ((unit * 2654435761u) >> 26);
+    return signature;
+}
+
+std::vector<std::uint64_t> UnitSignatures(const std::vector<std::u16string>& lines) {
+    std::vector<std::uint64_t> signatures;
+    signatures.reserve(lines.size());
+    for (const auto& line : lines) signatures.push_back(UnitSignature(line));
+    return signatures;
+}
+
 // Digits and separators of the number as the global C++ locale writes them.
 std::u16string FormatLineNumber(std::size_t number) {
     std::wostringstream stream;  // takes the global locale in force now
@@ -102,6 +118,7 @@ std::optional<std::u16string> CompareLines(const std::vector<std::u16string>& fi
         // column j for the first j lines of B.
         std::vector<std::uint32_t> previous(m + 1);
         std::vector<std::uint32_t> current(m + 1);
+        const std::vector<std::uint64_t> secondSignatures = UnitSignatures(second);
         // Row 0: only steps back in B; this also makes (0, 0) step back in B, which ends the walk.
         for (std::size_t j = 0; j <= m; ++j) {
             previous[j] = static_cast<std::uint32_t>(j);
@@ -109,11 +126,13 @@ std::optional<std::u16string> CompareLines(const std::vector<std::u16string>& fi
         }
         for (std::size_t i = 1; i <= n; ++i) {
             const std::u16string_view line = first[i - 1];
+            const std::uint64_t signature = UnitSignature(line);
             current[0] = static_cast<std::uint32_t>(i);  // column 0 steps back in A: already clear
             for (std::size_t j = 1; j <= m; ++j) {
                 const std::uint32_t deletion = previous[j] + 1;
                 const std::uint32_t insertion = current[j - 1] + 1;
-                const std::uint32_t pairing = previous[j - 1] + (Contains(second[j - 1], line) ? 0 : 1);
+                const bool contained = (signature & ~secondSignatures[j - 1]) == 0 && Contains(second[j - 1], line);
+                const std::uint32_t pairing = previous[j - 1] + (contained ? 0 : 1);
                 // On equal costs pairing wins over both others, insertion over deletion.
                 if (deletion < insertion && deletion < pairing) {
                     current[j] = deletion;

@@ -7,6 +7,8 @@
 // Memory: the walk back needs one direction per cell of an (n + 1) x (m + 1) table; directions are
 // kept in 2 bits each and the costs in two rolling rows, so two 20,000-line lists need about
 // 100 MB. Comparisons whose direction table would exceed the limit are refused instead of run.
+// Time: a substring search per cell at worst; a signature of the code units of each line settles
+// most cells of real text without one.
 #pragma once
 
 #include <cstddef>

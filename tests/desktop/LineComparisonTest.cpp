@@ -101,7 +101,8 @@ TEST(CompareLines, PairsLinesAsDesigned) {
 
 // The packed table and rolled cost rows must choose exactly the pairs of the full tables.
 TEST(CompareLines, AgreesWithFullTablesOnRandomLists) {
-    const std::u16string pieces[] = {u"", u"a", u"b", u"ab", u"ba", u"abc", u"c", u"bc"};
+    const std::u16string pieces[] = {u"", u"a", u"b", u"ab", u"ba", u"abc", u"c", u"bc",
+                                     u"本", u"日本語", u"\xD83D\xDE00"};
     std::mt19937 random(20240611);
     auto randomLines = [&](std::size_t count) {
         Lines lines(count);
