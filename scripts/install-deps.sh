@@ -20,7 +20,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
 fi
 # Line numbers and counts are formatted in the Japanese locale, which a fresh machine lacks.
-if ! locale -a 2>/dev/null | grep -qix 'ja_JP\.utf-\?8'; then
+installed_locales=$(locale -a 2>/dev/null || true)
+if ! grep -qix 'ja_JP\.utf-\?8' <<<"$installed_locales"; then
   echo "Generating the locale ja_JP.UTF-8" >&2
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)

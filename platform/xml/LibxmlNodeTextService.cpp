@@ -135,8 +135,9 @@ std::optional<LoadedDocument> LoadDocument(const std::filesystem::path& path) {
     return loaded;
 }
 
-// The nodes the query selects, in document order; nullopt when the query is not a valid XPath or
-// does not give a node set.
+// The elements and attributes the query selects, in document order (no other node can count);
+// nullopt when the query is not a valid XPath or does not give a node set. Namespace nodes in the
+// set are copies that die with it: they are passed over here, while it lives.
 std::optional<std::vector<xmlNode*>> SelectNodes(xmlDoc* document, std::u16string_view nodeQuery) {
     std::unique_ptr<xmlXPathContext, FreeXPathContext> context(xmlXPathNewContext(document));
     if (!context) return std::nullopt;
@@ -148,7 +149,10 @@ std::optional<std::vector<xmlNode*>> SelectNodes(xmlDoc* document, std::u16strin
     if (!result || result->type != XPATH_NODESET) return std::nullopt;
     std::vector<xmlNode*> nodes;
     if (result->nodesetval) {
-        nodes.assign(result->nodesetval->nodeTab, result->nodesetval->nodeTab + result->nodesetval->nodeNr);
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlNode* node = result->nodesetval->nodeTab[i];
+            if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) nodes.push_back(node);
+        }
     }
     return nodes;
 }
@@ -161,10 +165,9 @@ bool IsWhiteSpaceText(const xmlNode* node) {
     return true;
 }
 
-// An element or attribute whose first child, white-space-only text passed over, is a text node.
-// Namespace nodes in a node set are not xmlNode objects: only the type may be read before this.
+// A node whose first child is a text node; white-space-only text with more children after it is
+// passed over (indentation before a first element).
 bool Qualifies(const xmlNode* node) {
-    if (node->type != XML_ELEMENT_NODE && node->type != XML_ATTRIBUTE_NODE) return false;
     const xmlNode* child = node->children;
     while (child && IsWhiteSpaceText(child) && child->next) child = child->next;
     return child && child->type == XML_TEXT_NODE && (child == node->children || !IsWhiteSpaceText(child));
@@ -221,6 +224,20 @@ bool AppendNodeText(xmlDoc* document, const xmlNode* node, TextBudget& budget, s
                 current = current->next;
         }
     }
+}
+
+// libxml2 writes a DTD back without its parameter entity references (%name;). Those of internal
+// entities leave their declarations behind, but a reference to an external one, never read here,
+// would vanish with what it pulls in.
+bool DeclaresExternalParameterEntity(const xmlDoc* document) {
+    if (!document->intSubset) return false;
+    for (const xmlNode* node = document->intSubset->children; node; node = node->next) {
+        if (node->type == XML_ENTITY_DECL &&
+            reinterpret_cast<const xmlEntity*>(node)->etype == XML_EXTERNAL_PARAMETER_ENTITY) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Characters a document can carry: XML 1.0's Char production, surrogates in pairs.
@@ -411,6 +428,7 @@ bool Replace(const std::filesystem::path& path, std::u16string_view nodeQuery, c
     }
     // Nothing changed: the file stays as it is, byte for byte.
     if (!changed) return false;
+    if (DeclaresExternalParameterEntity(document)) return true;
     const auto bytes = SerializeDocument(*loaded);
     if (!bytes) return true;
     try {

@@ -13,7 +13,8 @@
 //   no text changed is not rewritten at all.
 // - A changed text is refused (failure, file untouched) when it holds characters XML cannot carry,
 //   or when the node holds elements, comments or processing instructions besides text: setting its
-//   text would drop them.
+//   text would drop them. A document whose DTD declares an external parameter entity is not
+//   rewritten either: libxml2 would write the DTD back without the references to it (%name;).
 #pragma once
 
 #include "util/XmlNodeTexts.h"

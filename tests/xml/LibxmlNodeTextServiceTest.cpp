@@ -302,6 +302,8 @@ TEST_F(XmlNodeTextsTest, RefusesChangesThatWouldLoseSomething) {
         {"a NUL", "<r><a>x</a></r>", std::u16string(1, u'\0')},
         {"an element after the text", "<r><a>x<b/></a></r>", u"y"},
         {"a comment after the text", "<r><a>x<!--c--></a></r>", u"y"},
+        {"a DTD with an external parameter entity",
+         "<!DOCTYPE r [<!ENTITY % p SYSTEM \"more.dtd\"> %p;]><r><a>x</a></r>", u"y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -309,6 +311,12 @@ TEST_F(XmlNodeTextsTest, RefusesChangesThatWouldLoseSomething) {
         EXPECT_TRUE(ReplaceXmlNodeTexts(path, u"//a", Replacing(u"x", c.replacement)));
         EXPECT_EQ(ReadBytes(path), c.document);
     }
+    // The document with the external parameter entity is read all the same.
+    EXPECT_EQ(Collect(Write("<!DOCTYPE r [<!ENTITY % p SYSTEM \"more.dtd\"> %p;]><r><a>x</a></r>"), u"//a"), u"x\n");
+    // An internal parameter entity leaves its declarations behind: no obstacle.
+    const auto internal = Write("<!DOCTYPE r [<!ENTITY % p \"<!ENTITY co 'ACME'>\"> %p;]><r><a>x&co;</a></r>");
+    EXPECT_FALSE(ReplaceXmlNodeTexts(internal, u"//a", Replacing(u"x", u"y")));
+    EXPECT_EQ(Collect(internal, u"//a"), u"yACME\n");
     // An unchanged node is left as it is, whatever it holds.
     const auto path = Write("<r><a>q<b/></a><c>x</c></r>");
     EXPECT_FALSE(ReplaceXmlNodeTexts(path, u"//a | //c", Replacing(u"x", u"y")));
