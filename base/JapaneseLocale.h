@@ -5,7 +5,8 @@
 
 namespace kelvora {
 
-// Makes the locale the runtime's locale (all categories) and the global C++ locale.
+// Makes the locale the runtime's locale (all categories but messages, so system error texts keep
+// their language) and the global C++ locale.
 // Returns true when a Japanese locale was found; never throws.
 bool SelectJapaneseLocale();
 

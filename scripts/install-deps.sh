@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
-  libboost-regex-dev libicu-dev
+  libboost-regex-dev libicu-dev libxml2-dev locales
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev libqt6svg6 fonts-ipafont-gothic xvfb xauth
@@ -19,4 +19,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+fi
+# Line numbers and counts are formatted in the Japanese locale, which a fresh machine lacks.
+installed_locales=$(locale -a 2>/dev/null || true)
+if ! grep -qix 'ja_JP\.utf-\?8' <<<"$installed_locales"; then
+  echo "Generating the locale ja_JP.UTF-8" >&2
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" localedef -i ja_JP -f UTF-8 ja_JP.UTF-8
 fi

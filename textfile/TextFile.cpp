@@ -70,14 +70,9 @@ void WriteAll(int fd, const std::uint8_t* data, std::size_t size, const std::fil
     }
 }
 
-void WriteMarkAndBytes(int fd, unsigned codePage, bool withBom, const ByteBlock& bytes,
-                       const std::filesystem::path& path) {
-    if (withBom) {
-        for (const auto& mark : Marks) {
-            if (mark.codePage == codePage) WriteAll(fd, mark.bytes, static_cast<std::size_t>(mark.length), path);
-        }
-    }
-    if (!bytes.empty()) WriteAll(fd, bytes.data(), bytes.size(), path);
+void WritePieces(int fd, ByteView first, ByteView second, const std::filesystem::path& path) {
+    if (!first.empty()) WriteAll(fd, first.data(), first.size(), path);
+    if (!second.empty()) WriteAll(fd, second.data(), second.size(), path);
 }
 
 mode_t NewFileMode() {
@@ -102,6 +97,47 @@ std::filesystem::path ResolveWriteTarget(const std::filesystem::path& path) {
         if (!error) return target;
     }
     return path;
+}
+
+// Replaces the file at path with the bytes of first followed by those of second (see WriteTextFile
+// for what happens to links, read-only files, devices and failures).
+void ReplaceFileContents(const std::filesystem::path& path, ByteView first, ByteView second) {
+    const std::filesystem::path target = ResolveWriteTarget(path);
+
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    // The rename below would replace a file its owner made read-only; refuse as writing into it
+    // would. Root passes every permission check, so a file without any write bit counts too.
+    if (exists && S_ISREG(existing.st_mode)) {
+        if ((existing.st_mode & 0222) == 0) throw FileError(path, ErrnoText(EACCES));
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw FileError(path, ErrnoText(errno));
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        if (S_ISDIR(existing.st_mode)) throw FileError(path, ErrnoText(EISDIR));
+        // Devices and pipes cannot be replaced by a rename: write into them directly.
+        FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+        if (fd.Get() < 0) throw FileError(path, ErrnoText(errno));
+        WritePieces(fd.Get(), first, second, path);
+        if (!fd.Close()) throw FileError(path, ErrnoText(errno));
+        return;
+    }
+
+    // Write beside the target, then rename over it: readers see the old file or the new one whole.
+    const auto directory = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    // A short fixed name, so that a target name near the file system's limit still gets one.
+    std::string temporary = (directory / ".kelvora-XXXXXX").string();
+    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (fd.Get() < 0) throw FileError(path, ErrnoText(errno));
+    try {
+        ::fchmod(fd.Get(), exists ? (existing.st_mode & 07777) : NewFileMode());
+        WritePieces(fd.Get(), first, second, path);
+        if (::fsync(fd.Get()) != 0) throw FileError(path, ErrnoText(errno));
+        if (!fd.Close()) throw FileError(path, ErrnoText(errno));
+        if (::rename(temporary.c_str(), target.c_str()) != 0) throw FileError(path, ErrnoText(errno));
+    } catch (...) {
+        ::unlink(temporary.c_str());
+        throw;
+    }
 }
 
 void SwapByteOrder(ByteBlock& bytes) {
@@ -283,42 +319,18 @@ void WriteTextFile(const std::filesystem::path& path, std::u16string_view text, 
     if (bytes.empty() && !text.empty()) {
         throw FileError(path, "cannot convert the text to code page " + std::to_string(codePage));
     }
-    const std::filesystem::path target = ResolveWriteTarget(path);
+    ByteView mark;
+    if (withBom) {
+        for (const auto& candidate : Marks) {
+            if (candidate.codePage == codePage) mark = ByteView(candidate.bytes, static_cast<std::size_t>(candidate.length));
+        }
+    }
+    ReplaceFileContents(path, mark, bytes);
+}
 
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    // The rename below would replace a file its owner made read-only; refuse as writing into it
-    // would. Root passes every permission check, so a file without any write bit counts too.
-    if (exists && S_ISREG(existing.st_mode)) {
-        if ((existing.st_mode & 0222) == 0) throw FileError(path, ErrnoText(EACCES));
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw FileError(path, ErrnoText(errno));
-    }
-    if (exists && !S_ISREG(existing.st_mode)) {
-        if (S_ISDIR(existing.st_mode)) throw FileError(path, ErrnoText(EISDIR));
-        // Devices and pipes cannot be replaced by a rename: write into them directly.
-        FileDescriptor fd(::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-        if (fd.Get() < 0) throw FileError(path, ErrnoText(errno));
-        WriteMarkAndBytes(fd.Get(), codePage, withBom, bytes, path);
-        if (!fd.Close()) throw FileError(path, ErrnoText(errno));
-        return;
-    }
-
-    // Write beside the target, then rename over it: readers see the old file or the new one whole.
-    const auto directory = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-    // A short fixed name, so that a target name near the file system's limit still gets one.
-    std::string temporary = (directory / ".kelvora-XXXXXX").string();
-    FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-    if (fd.Get() < 0) throw FileError(path, ErrnoText(errno));
-    try {
-        ::fchmod(fd.Get(), exists ? (existing.st_mode & 07777) : NewFileMode());
-        WriteMarkAndBytes(fd.Get(), codePage, withBom, bytes, path);
-        if (::fsync(fd.Get()) != 0) throw FileError(path, ErrnoText(errno));
-        if (!fd.Close()) throw FileError(path, ErrnoText(errno));
-        if (::rename(temporary.c_str(), target.c_str()) != 0) throw FileError(path, ErrnoText(errno));
-    } catch (...) {
-        ::unlink(temporary.c_str());
-        throw;
-    }
+void WriteWholeFile(const std::filesystem::path& path, ByteView bytes) {
+    BusyCursor busy;
+    ReplaceFileContents(path, {}, bytes);
 }
 
 void SaveTextDocument(const TextDocument& document, const std::filesystem::path& path) {

@@ -42,6 +42,11 @@ void WriteTextFile(const std::filesystem::path& path, std::u16string_view text, 
 
 void SaveTextDocument(const TextDocument& document, const std::filesystem::path& path);
 
+// Replaces the file with bytes exactly as they are, the way WriteTextFile replaces it: through a
+// temporary file renamed over it (permissions kept, a symbolic link followed to its target, a
+// read-only file refused). Throws FileError; a failure leaves any old file untouched.
+void WriteWholeFile(const std::filesystem::path& path, ByteView bytes);
+
 // The file's bytes; empty when it cannot be opened or read. error (when given) receives the reason.
 ByteBlock ReadWholeFile(const std::filesystem::path& path, std::string* error = nullptr);
 

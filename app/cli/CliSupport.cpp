@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/icu/IcuEncodingService.h"
+#include "platform/xml/LibxmlNodeTextService.h"
 #include "textfile/FileError.h"
 #include "base/JapaneseLocale.h"
 #include "base/Utf.h"
@@ -30,6 +31,7 @@ void StreamUserInterface::ShowMessage(std::u16string_view text) { PrintMessage(e
 int RunCommandLine(int argc, char** argv, CommandContext& context) {
     SelectJapaneseLocale();
     InstallIcuEncodingService();
+    InstallLibxmlNodeTextService();
     StreamUserInterface userInterface(context.err);
     InstallUserInterface(&userInterface);
     struct Uninstall {

@@ -307,6 +307,27 @@ TEST_F(TextFileTest, FailedWritesThrowAndKeepTheOldFile) {
     }
 }
 
+// The byte writer shares the replacing path: bytes exactly as given, the link and the permissions
+// kept, a read-only file refused.
+TEST_F(TextFileTest, WholeFileWriteKeepsBytesLinksAndProtection) {
+    const auto target = directory_ / "target.bin";
+    const auto link = directory_ / "link.bin";
+    WriteBytes(target, "old");
+    ::chmod(target.c_str(), 0640);
+    std::filesystem::create_symlink("target.bin", link);
+    const std::string bytes("\xFF\xFE\0<\r\n", 6);
+    WriteWholeFile(link, ByteView(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadBytes(target), bytes);
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+
+    ::chmod(target.c_str(), 0444);
+    EXPECT_THROW(WriteWholeFile(target, ByteView()), FileError);
+    EXPECT_EQ(ReadBytes(target), bytes);
+}
+
 // A file its owner made read-only is refused as a direct write to it would be (also for root,
 // whom permissions do not stop), not replaced by the rename.
 TEST_F(TextFileTest, ReadOnlyFileIsRefusedAndKeptWhole) {
