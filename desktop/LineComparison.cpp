@@ -6,6 +6,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "util/SearchDocument.h"
+
 namespace kelvora {
 namespace {
 
@@ -185,6 +187,13 @@ std::u16string LineComparisonRefusal(std::size_t firstCount, std::size_t secondC
 std::uint32_t LineNumberAt(std::span<const std::uint32_t> lineEnds, std::uint32_t value) {
     const auto below = std::lower_bound(lineEnds.begin(), lineEnds.end(), value) - lineEnds.begin();
     return 1 + static_cast<std::uint32_t>(below);
+}
+
+bool CompareLineLists(SearchDocument& document, const SearchDocument& other) {
+    auto entries = CompareLines(document.Lines(), other.Lines());
+    if (!entries) return false;
+    document.comparisonReport.insert(0, *entries);
+    return true;
 }
 
 }  // namespace kelvora

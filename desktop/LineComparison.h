@@ -40,6 +40,13 @@ std::optional<std::u16string> CompareLines(const std::vector<std::u16string>& fi
 std::u16string LineComparisonRefusal(std::size_t firstCount, std::size_t secondCount,
                                      std::uint64_t maxTableBytes = MaxLineComparisonTableBytes);
 
+class SearchDocument;
+
+// Compares the line list of document (A, loaded with LoadLines) with other's (B) and puts the
+// entries in front of document's comparison report. False, with the report unchanged, when the
+// comparison is refused for its size.
+bool CompareLineLists(SearchDocument& document, const SearchDocument& other);
+
 // 1 plus the number of entries of the sorted lineEnds that are less than value. With a text's
 // line-end offsets (each the position just behind a line break) and a position plus 1, the 1-based
 // line of that position.

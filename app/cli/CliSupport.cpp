@@ -43,7 +43,8 @@ int RunCommandLine(int argc, char** argv, CommandContext& context) {
     app.set_version_flag("--version", "kelvora-cli 1.0.0");
     app.require_subcommand(1);
     for (RegisterCommand add : {RegisterAnalyzeCommand, RegisterDetectCommand, RegisterRomajiCommand, RegisterSniffCommand,
-                                RegisterDictCommand, RegisterFilesCommand, RegisterSearchCommand, RegisterReplaceCommand}) {
+                                RegisterDictCommand, RegisterFilesCommand, RegisterSearchCommand, RegisterReplaceCommand,
+                                RegisterCompareCommand}) {
         add(app, context);
     }
 

@@ -51,5 +51,6 @@ void RegisterDictCommand(CLI::App& app, CommandContext& context);
 void RegisterFilesCommand(CLI::App& app, CommandContext& context);
 void RegisterSearchCommand(CLI::App& app, CommandContext& context);
 void RegisterReplaceCommand(CLI::App& app, CommandContext& context);
+void RegisterCompareCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace kelvora::cli

@@ -143,5 +143,21 @@ TEST(SearchCommand, BadInputIsReportedAndLosesNothing) {
     EXPECT_EQ(ReadFileBytes(text), "a [b] c\n");  // the others are still handled
 }
 
+// Two versions in different encodings compare by their text.
+TEST(CompareCommand, ReportsChangedLinesAcrossEncodings) {
+    TemporaryDirectory directory;
+    const auto oldFile =
+        directory.Write("old.txt", Encode(u"第一章 はじめに\r\n資料は三部です。\r\n会議は十時からです。\r\n", 932)).string();
+    const auto newFile = directory.Write(
+        "new.txt", Utf16LeBytes(u"第一章 はじめに（改訂）\n資料は三部です。\n会議は十一時からです。\n", true)).string();
+    const Outcome changed = RunCli({"compare", oldFile, newFile});
+    EXPECT_EQ(changed.status, ExitFailure) << changed.err;
+    EXPECT_EQ(changed.out, "3行目:\n↓会議は十時からです。\n↑会議は十一時からです。\n\n");  // line 1 is contained: unchanged
+    EXPECT_EQ(RunCli({"compare", oldFile, oldFile}).status, ExitSuccess);
+    const Outcome missing = RunCli({"compare", oldFile, (directory.Path() / "none.txt").string()});
+    EXPECT_EQ(missing.status, ExitUsage);
+    EXPECT_TRUE(Contains(missing.err, "none.txt")) << missing.err;
+}
+
 }  // namespace
 }  // namespace kelvora::cli
