@@ -246,6 +246,7 @@ bool SearchDocument::ReplaceInFile(const CancelFlag& cancelFlag, const std::file
         return Fail(error.what());  // the regular-expression engine gave up: the file stays as it was
     }
     if (cancelFlag.load() != 0) return Fail("cancelled");
+    if (replaced == text) return false;  // every match replaced by itself: nothing to write
     std::string readError;
     const ByteBlock original = ReadWholeFile(path, &readError);
     if (!readError.empty()) return Fail(readError);
