@@ -67,8 +67,9 @@ public:
     // Loads the file, replaces the pattern in its text (or in the selected XML nodes) and writes
     // it back in its own code page, byte order mark as found. Returns true on failure: a file that
     // cannot be decoded, is not text (holds U+0000) or would not encode back to its own bytes,
-    // a cancelled read, an XML load or save failure, a write error. A file with nothing to
-    // replace is not rewritten.
+    // a cancelled read, an XML load or save failure, a write error. An .xml file that a node query
+    // was meant for but that does not load as XML is searched as text but never rewritten as text.
+    // A file with nothing to replace is not rewritten.
     bool ReplaceInFile(const CancelFlag& cancelFlag, const std::filesystem::path& path, bool regexMode,
                        bool caseSensitive, std::u16string_view replacement);
 
@@ -97,6 +98,7 @@ private:
     }
 
     bool textMode_ = true;
+    bool notWellFormedXml_ = false;  // an .xml file with a node query that did not load as XML
     std::string failureReason_;
     Regex compiledPattern_;
     std::u16string pattern_;

@@ -11,6 +11,11 @@ XmlNodeTextService* CurrentXmlNodeTextService() { return installedService; }
 
 void InstallXmlNodeTextService(XmlNodeTextService* service) { installedService = service; }
 
+bool IsValidXmlNodeQuery(std::u16string_view nodeQuery) {
+    XmlNodeTextService* service = installedService;
+    return service && service->IsValidNodeQuery(nodeQuery);
+}
+
 bool CollectXmlNodeTexts(const std::filesystem::path& path, std::u16string_view nodeQuery, std::u16string& out) {
     out.clear();
     XmlNodeTextService* service = installedService;

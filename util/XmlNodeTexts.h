@@ -24,11 +24,17 @@ public:
     // As ReplaceXmlNodeTexts below.
     virtual bool ReplaceNodeTexts(const std::filesystem::path& path, std::u16string_view nodeQuery,
                                   const NodeTextTransform& transform) = 0;
+    // Whether nodeQuery is a query the service can evaluate at all, whatever the document.
+    virtual bool IsValidNodeQuery(std::u16string_view) { return true; }
 };
 
 XmlNodeTextService* CurrentXmlNodeTextService();
 // Installs a service (not owned; it must outlive its use). Pass nullptr to remove it.
 void InstallXmlNodeTextService(XmlNodeTextService* service);
+
+// Whether the installed service can evaluate nodeQuery (false without a service), so that a
+// mistyped query is reported as such rather than taken for a document that is not XML.
+bool IsValidXmlNodeQuery(std::u16string_view nodeQuery);
 
 // Empties out, then appends the text of every counted node followed by a line feed, in document
 // order. False when the whole node list was read; true when the file cannot be loaded as XML, the

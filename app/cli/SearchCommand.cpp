@@ -14,6 +14,7 @@
 #include "base/Utf.h"
 #include "util/PathHelpers.h"
 #include "util/SearchDocument.h"
+#include "util/XmlNodeTexts.h"
 
 namespace kelvora::cli {
 namespace {
@@ -127,9 +128,13 @@ void PrintHit(const SearchHit& hit, const std::filesystem::path& path, bool json
     context.out << Utf16ToUtf8(after) << '\n';
 }
 
-bool SetUpDocument(const PatternOptions& options, SearchDocument& document) {
+bool SetUpDocument(const PatternOptions& options, SearchDocument& document, CommandContext& context) {
     const std::u16string pattern = Utf8ToUtf16(options.pattern);
     const std::u16string xpath = Utf8ToUtf16(options.xpath);
+    if (!xpath.empty() && !IsValidXmlNodeQuery(xpath)) {
+        PrintMessage(context.err, "not a valid XPath: " + options.xpath);
+        return false;
+    }
     if (options.regex) return document.SetPattern(!options.ignoreCase, pattern, xpath);
     document.SetTextPattern(pattern, xpath);
     return true;
@@ -138,7 +143,7 @@ bool SetUpDocument(const PatternOptions& options, SearchDocument& document) {
 void RunSearch(const SearchOptions& options, CommandContext& context) {
     InterruptScope interruptScope;
     SearchDocument document;
-    if (!SetUpDocument(options, document)) {
+    if (!SetUpDocument(options, document, context)) {
         context.exitStatus = ExitUsage;
         return;
     }
@@ -170,7 +175,7 @@ void RunSearch(const SearchOptions& options, CommandContext& context) {
 void RunReplace(const ReplaceOptions& options, CommandContext& context) {
     InterruptScope interruptScope;
     SearchDocument document;
-    if (!SetUpDocument(options, document)) {
+    if (!SetUpDocument(options, document, context)) {
         context.exitStatus = ExitUsage;
         return;
     }

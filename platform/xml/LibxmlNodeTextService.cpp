@@ -443,6 +443,15 @@ bool Replace(const std::filesystem::path& path, std::u16string_view nodeQuery, c
 
 LibxmlNodeTextService::LibxmlNodeTextService() { InitialiseLibxml(); }
 
+bool LibxmlNodeTextService::IsValidNodeQuery(std::u16string_view nodeQuery) {
+    QuietErrors quiet;
+    const std::string query = Utf16ToUtf8(nodeQuery);
+    xmlXPathCompExpr* compiled = xmlXPathCompile(reinterpret_cast<const xmlChar*>(query.c_str()));
+    if (!compiled) return false;
+    xmlXPathFreeCompExpr(compiled);
+    return true;
+}
+
 bool LibxmlNodeTextService::CollectNodeTexts(const std::filesystem::path& path, std::u16string_view nodeQuery,
                                              std::u16string& out) {
     try {

@@ -28,6 +28,7 @@ public:
                           std::u16string& out) override;
     bool ReplaceNodeTexts(const std::filesystem::path& path, std::u16string_view nodeQuery,
                           const NodeTextTransform& transform) override;
+    bool IsValidNodeQuery(std::u16string_view nodeQuery) override;
 };
 
 // Installs one process-wide LibxmlNodeTextService; front ends call this once at start-up.

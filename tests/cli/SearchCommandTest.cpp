@@ -143,6 +143,51 @@ TEST(SearchCommand, BadInputIsReportedAndLosesNothing) {
     EXPECT_EQ(ReadFileBytes(text), "a [b] c\n");  // the others are still handled
 }
 
+// With --xpath only the selected node texts of .xml files are searched and rewritten; a file that
+// does not load as XML is searched as text but never rewritten as text.
+TEST(SearchCommand, XmlNodeTextsAndBadXml) {
+    TemporaryDirectory directory;
+    const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"key\"><a>key one</a><b>key two</b></r>\n";
+    const auto xml = directory.Write("strings.xml", document).string();
+    const auto broken = directory.Write("broken.xml", "<r><a>key one</a>\n").string();
+
+    const Outcome found = RunCli({"search", "--xpath", "//a", "key", xml});
+    EXPECT_EQ(found.status, ExitSuccess) << found.err;
+    EXPECT_EQ(found.out, xml + ":1:key one\n");
+
+    const Outcome replaced = RunCli({"replace", "--xpath", "//a", "key", "<&>", xml});
+    EXPECT_EQ(replaced.status, ExitSuccess) << replaced.err;
+    EXPECT_EQ(ReadFileBytes(xml),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r a=\"key\"><a>&lt;&amp;&gt; one</a><b>key two</b></r>\n");
+
+    const Outcome fallback = RunCli({"search", "--xpath", "//a", "key", broken});
+    EXPECT_EQ(fallback.status, ExitSuccess) << fallback.err;
+    const Outcome untouched = RunCli({"replace", "--xpath", "//a", "key", "lock", broken});
+    EXPECT_EQ(untouched.status, ExitFailure);
+    EXPECT_TRUE(Contains(untouched.err, "broken.xml: not changed: not well-formed XML")) << untouched.err;
+    EXPECT_EQ(ReadFileBytes(broken), "<r><a>key one</a>\n");
+
+    const Outcome badQuery = RunCli({"search", "--xpath", "//a[", "key", xml});
+    EXPECT_EQ(badQuery.status, ExitUsage);
+    EXPECT_TRUE(Contains(badQuery.err, "kelvora-cli: not a valid XPath: //a[")) << badQuery.err;
+}
+
+// One line of 100 MB: found at its end, and replaced without losing a byte.
+TEST(SearchCommand, HundredMegabyteSingleLine) {
+    TemporaryDirectory directory;
+    std::string line;
+    line.reserve(100'000'010);
+    for (int i = 0; i < 20'000'000; ++i) line += "word ";
+    const auto path = directory.Write("one-line.txt", line + "needle").string();
+    const Outcome found = RunCli({"search", "--json", "--context", "5", "needle", path});
+    EXPECT_EQ(found.status, ExitSuccess) << found.err;
+    EXPECT_TRUE(Contains(found.out, "\"line\":1,\"position\":100000000,\"length\":6,\"before\":\"word \"")) << found.out;
+    EXPECT_EQ(RunCli({"replace", "needle", "pin", path}).status, ExitSuccess);
+    const std::string after = ReadFileBytes(path);
+    EXPECT_EQ(after.size(), line.size() + 3);
+    EXPECT_EQ(after.substr(after.size() - 9), " word pin");
+}
+
 // Two versions in different encodings compare by their text.
 TEST(CompareCommand, ReportsChangedLinesAcrossEncodings) {
     TemporaryDirectory directory;
