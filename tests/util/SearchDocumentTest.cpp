@@ -9,6 +9,7 @@
 
 #include "base/Utf.h"
 #include "platform/icu/IcuEncodingService.h"
+#include "tests/support/TinyFileSystem.h"
 #include "tests/util/UtilTestSupport.h"
 #include "util/XmlNodeTexts.h"
 
@@ -255,6 +256,21 @@ TEST_F(SearchDocumentTest, ReplaceInFileLeavesFilesItCannotRewriteWhole) {
     EXPECT_TRUE(document.ReplaceInFile(neverCancel_, readOnly, false, true, u"xyz"));
     EXPECT_EQ(ReadAll(readOnly), "abc\n");
     EXPECT_TRUE(document.ReplaceInFile(neverCancel_, directory_.Path() / "missing.txt", false, true, u"xyz"));
+}
+
+TEST_F(SearchDocumentTest, FullDiskDuringReplaceLeavesTheOldFileWhole) {
+    const auto mountPoint = directory_.Path() / "tiny";
+    testing::TinyFileSystem tiny(mountPoint, "size=64k");
+    if (!tiny.Mounted()) GTEST_SKIP() << "no right to mount a file system here";
+    const std::string original(40000, 'a');
+    const auto path = mountPoint / "grows.txt";
+    std::ofstream(path, std::ios::binary) << original;
+    SearchDocument document;
+    document.SetPattern(true, u"a", u"");
+    EXPECT_TRUE(document.ReplaceInFile(neverCancel_, path, false, true, u"aa"));  // twice the size: no room
+    EXPECT_FALSE(document.FailureReason().empty());
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(mountPoint), {}), 1);  // no temporary left
 }
 
 // Answers every query with fixed node texts and records replacements.
