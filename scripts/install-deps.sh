@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev libqt6svg6 fonts-ipafont-gothic xvfb xauth
-  libcurl4-openssl-dev libcpp-httplib-dev
+  libcurl4-openssl-dev libcpp-httplib-dev apertium-apy apertium-eng-spa
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -25,7 +25,7 @@ int RunCommandLine(int argc, char** argv, CommandContext& context) {
     app.set_version_flag("--version", "kelvora-cli 1.0.0");
     app.require_subcommand(1);
     for (RegisterCommand add : {RegisterAnalyzeCommand, RegisterDetectCommand, RegisterRomajiCommand, RegisterSniffCommand,
-                                RegisterDictCommand, RegisterFilesCommand}) {
+                                RegisterDictCommand, RegisterFilesCommand, RegisterTranslateCommand}) {
         add(app, context);
     }
 

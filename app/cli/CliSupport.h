@@ -45,5 +45,6 @@ void RegisterRomajiCommand(CLI::App& app, CommandContext& context);
 void RegisterSniffCommand(CLI::App& app, CommandContext& context);
 void RegisterDictCommand(CLI::App& app, CommandContext& context);
 void RegisterFilesCommand(CLI::App& app, CommandContext& context);
+void RegisterTranslateCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace kelvora::cli
