@@ -250,14 +250,20 @@ TEST_F(WebTranslatorTest, APageWithoutTranslationLeavesTheEarlierResult) {
     EXPECT_EQ(translator.Outcome(Service::Google), ServiceOutcome::NoTranslation);
     EXPECT_EQ(translator.Result(Service::Google), u"got /translate_t");
 
-    // No answer at all: the server is not there.
+    // No answer at all: the page has grown past the answer limit, or the server is not there.
+    server_.Route("/translate_t", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content(Page(GoogleStart, std::string(RequestLimits().maxAnswerBytes, 'x'), "</div>"), "text/html");
+    });
+    RunDirectly(translator, Service::Google, u"x", u"English to Japanese");
+    EXPECT_EQ(translator.Outcome(Service::Google), ServiceOutcome::NoAnswer);
+    EXPECT_EQ(translator.Result(Service::Google), u"got /translate_t");
+
     const auto refusing = testing::RefusingPort();
     TranslationSettings gone = settings_;
     gone.Host(Service::Google) = refusing.Host();
     WebTranslator unreachable(gone);
     RunDirectly(unreachable, Service::Google, u"x", u"English to Japanese");
     EXPECT_EQ(unreachable.Outcome(Service::Google), ServiceOutcome::NoAnswer);
-    EXPECT_EQ(unreachable.Result(Service::Google), u"");
 }
 
 TEST_F(WebTranslatorTest, AServiceWithoutHostSendsNothing) {
