@@ -4,17 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
+#include <charconv>
+#include <string_view>
 
 #include "analysis/SimilarityGrouping.h"
 #include "segment/EnglishSplitter.h"
 #include "segment/JapaneseSplitter.h"
 #include "textfile/CodePages.h"
 #include "textfile/TextFile.h"
-#include "util/JapaneseLocale.h"
-#include "util/UserInterface.h"
-#include "util/Utf.h"
+#include "base/JapaneseLocale.h"
+#include "base/UserInterface.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {
@@ -47,9 +47,16 @@ ResultFilePaths ResultFilePathsFor(const std::filesystem::path& input) {
 
 std::u16string FormatShare(std::size_t part, std::size_t total) {
     if (total == 0) return u"(-)";
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "(%.1f%%)", 100.0 * static_cast<double>(part) / static_cast<double>(total));
-    return Utf8ToUtf16(buffer);
+    // "(%.1f%%)" as the C locale writes it: the figure never follows the desktop's decimal comma,
+    // whatever locale the process has taken from its environment. to_chars ignores the locale and
+    // rounds exactly like printf.
+    char buffer[32] = "(";
+    const double share = 100.0 * static_cast<double>(part) / static_cast<double>(total);
+    const auto written = std::to_chars(buffer + 1, buffer + sizeof buffer - 2, share, std::chars_format::fixed, 1);
+    char* end = written.ptr;
+    *end++ = '%';
+    *end++ = ')';
+    return Utf8ToUtf16(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
 bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list) {

@@ -40,8 +40,9 @@ struct AnalysisSummary {
 // through the view; the list then stays empty and the result is false.
 bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list);
 
-// Throws FileError when a result file (or the English diagnostic copy) cannot be written; the
-// result fields are filled by then, and the ".uni" file is not attempted when the ".sim" one fails.
+// Throws FileError when a result file cannot be written (a failed English diagnostic copy is only
+// reported, see SplitEnglishSentences); the result fields are filled by then, and the ".uni" file
+// is not attempted when the ".sim" one fails.
 AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& path);
 
 }  // namespace kelvora

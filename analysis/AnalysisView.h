@@ -22,9 +22,15 @@ public:
     virtual void SetProgressRange(int count) = 0;
     virtual void SetProgressPosition(int position) = 0;
     virtual void SetResultField(ResultField field, std::u16string_view text) = 0;
-    // An OK-only message box.
+    // A plain message box: the text and an OK button, no icon.
     virtual void ShowMessage(std::u16string_view text) = 0;
-    // Lets at most one pending event through without waiting; may start a nested run.
+    // Lets a waiting event through without waiting for one, so that the window stays responsive
+    // during a run; may start a nested run. At most one event should come through. Qt, which the
+    // dialog is built on, has no public way to take a single event off its queues: its event
+    // dispatcher delivers them a pass at a time. So the dialog lets one pass through, the smallest
+    // unit Qt offers: the posted events queued when the pump began (the drop of a file among
+    // them), the window-system events queued and the timers due, but no event that these post,
+    // which waits for the next pump. The command line has no events and lets nothing through.
     virtual void PumpOneMessage() = 0;
 };
 

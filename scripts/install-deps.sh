@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev libqt6svg6 fonts-ipafont-gothic xvfb xauth
+  locales  # localedef and its sources: tests generate a comma locale
   libcurl4-openssl-dev libcpp-httplib-dev apertium-apy apertium-eng-spa
 )
 missing=()

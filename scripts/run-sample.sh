@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORA_BUILD_DIR:-$root/build}
-"$root/scripts/build.sh"
+"$root/scripts/build.sh" --target kelvora-cli  # only what the sample runs
 out=$build/samples
 mkdir -p "$out"
 cp "$root"/samples/*.txt "$out/"

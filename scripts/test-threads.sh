@@ -5,9 +5,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORA_TSAN_BUILD_DIR:-$root/build-tsan}
-"$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVORA_WERROR=ON \
-  -DKELVORA_SANITIZE_THREAD=ON -DBUILD_GUI=OFF -DBUILD_TESTING=ON >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target translate_tests
+KELVORA_BUILD_DIR=$build "$root/scripts/build.sh" -DKELVORA_SANITIZE_THREAD=ON -DBUILD_GUI=OFF --target translate_tests
 no_proxy=127.0.0.1,localhost TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   "$build/tests/translate/translate_tests" --gtest_brief=1

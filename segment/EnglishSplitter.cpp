@@ -1,6 +1,8 @@
 #include "segment/EnglishSplitter.h"
 
 #include <algorithm>
+#include <mutex>
+#include <set>
 
 #include <unicode/uchar.h>
 
@@ -8,9 +10,12 @@
 #include "segment/EnglishSplitterSteps.h"
 #include "segment/SegmentationSettings.h"
 #include "textfile/CodePages.h"
+#include "textfile/FileError.h"
 #include "textfile/TextFile.h"
-#include "util/JapaneseLocale.h"
-#include "util/Regex.h"
+#include "base/JapaneseLocale.h"
+#include "base/Regex.h"
+#include "base/UserInterface.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {
@@ -94,6 +99,26 @@ std::u16string RemovePageNumberLines(std::u16string_view text) {
     return RegexReplaceAll(text, pageNumberLine, u"");
 }
 
+// The diagnostic copy is a by-product: failing to write it must not cost the user the analysis.
+// Each failure (path and reason) is shown once, so a batch of files gives one message, not one a file.
+void WriteDiagnosticCopy(std::u16string_view text) {
+    const std::filesystem::path path = SegmentationDumpPath();
+    try {
+        WriteTextFile(path, text, CodePageUtf16Le, true);
+    } catch (const FileError& error) {
+        static std::mutex mutex;
+        static std::set<std::string> reported;
+        {
+            const std::lock_guard lock(mutex);
+            if (!reported.insert(error.what()).second) return;
+        }
+        std::u16string message = FormatMessage(DumpWriteFailedMessage, PathToUtf16(path));
+        message += u'\n';
+        message += Utf8ToUtf16(error.Reason());
+        CurrentUserInterface().ShowMessage(message);
+    }
+}
+
 std::u16string ConvertCrLfToLf(std::u16string_view text) {
     static const Regex crLf = CompileRegex(u"\\r\\n");
     return RegexReplaceAll(text, crLf, u"\n");
@@ -114,8 +139,7 @@ void SplitEnglishSentences(std::u16string& text) {
     text = RemovePageNumberLines(text);
     text = ConvertCrLfToLf(text);
     text = SqueezeEmptyLines(text);
-    // The text is complete before the copy is written; a write failure throws FileError.
-    WriteTextFile(SegmentationDumpPath(), text, CodePageUtf16Le, true);
+    WriteDiagnosticCopy(text);
 }
 
 }  // namespace kelvora

@@ -9,8 +9,12 @@
 
 namespace kelvora {
 
+// Shown (through the installed UserInterface, once per path and reason) when the diagnostic copy
+// cannot be written; the splitting itself is not affected.
+inline constexpr char16_t DumpWriteFailedMessage[] = u"診断ファイル %s に書き込めませんでした。解析は続けます。";
+
 // Makes the Japanese locale the process-wide default first (SelectJapaneseLocale) and leaves it so.
-// Throws FileError when the diagnostic copy cannot be written; the text is complete by then.
+// A diagnostic copy that cannot be written is reported, not thrown: the text is complete either way.
 void SplitEnglishSentences(std::u16string& text);
 
 // True when every code unit is of the class (ICU properties: decimal digit, upper case, lower case);

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "util/Regex.h"
+#include "base/Regex.h"
 
 namespace kelvora {
 namespace {

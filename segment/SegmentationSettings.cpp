@@ -1,6 +1,6 @@
 #include "segment/SegmentationSettings.h"
 
-#include "util/Settings.h"
+#include "base/Settings.h"
 
 namespace kelvora {
 namespace {

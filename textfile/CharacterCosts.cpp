@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

@@ -35,6 +35,7 @@ UnitClass ClassifyUnit(char16_t unit) {
 struct UnitTally {
     std::size_t telling = 0;
     std::size_t implausible = 0;
+    std::size_t unpaired = 0;  // surrogates out of their pair
     std::size_t units = 0;
 };
 
@@ -49,8 +50,9 @@ UnitTally TallyUnits(ByteView bytes, bool bigEndian) {
         const auto unit = static_cast<char16_t>(bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8));
         const bool lead = unit >= 0xD800 && unit <= 0xDBFF;
         const bool trail = unit >= 0xDC00 && unit <= 0xDFFF;
-        // A surrogate out of its pair does not occur in text.
-        if ((trail && !expectTrail) || (expectTrail && !trail)) ++tally.implausible;
+        // A surrogate out of its pair is rare in text, but a few occur (a character cut in two by
+        // an editor or a truncating tool); misread 8-bit text makes them by the dozen.
+        if ((trail && !expectTrail) || (expectTrail && !trail)) ++tally.unpaired;
         expectTrail = lead;
         switch (ClassifyUnit(unit)) {
             case UnitClass::Telling: ++tally.telling; break;
@@ -62,8 +64,10 @@ UnitTally TallyUnits(ByteView bytes, bool bigEndian) {
 }
 
 bool ReadsAsUtf16Text(const UnitTally& tally) {
-    // At least 8 units; a quarter telling; at most one implausible unit in 50.
-    return tally.units >= 8 && tally.telling * 4 >= tally.units && tally.implausible * 50 <= tally.units;
+    // At least 8 units; a quarter telling; at most one implausible unit in 50; one unpaired
+    // surrogate, and one more in every 64 units.
+    return tally.units >= 8 && tally.telling * 4 >= tally.units && tally.implausible * 50 <= tally.units &&
+           tally.unpaired <= 1 + tally.units / 64;
 }
 
 enum class Utf8Reading { NotUtf8, Decisive, SingleOddPair };
@@ -238,6 +242,14 @@ std::optional<ReadingCost> ClearlyCheapestReading(EncodingService& service, Byte
     return best;
 }
 
+// Valid in the reading's code page and made of characters common in its language.
+bool ReadsAsCommonText(ByteView bytes, const Reading& reading) {
+    EncodingService* service = CurrentEncodingService();
+    if (!service) return true;  // nothing to read the characters with
+    const auto cost = CostOfReading(*service, bytes, reading);
+    return cost && cost->characters > 0 && cost->cost <= MaxAverageCost * cost->characters;
+}
+
 bool ReadsAsCommonJapanese(ByteView bytes, unsigned codePage) {
     EncodingService* service = CurrentEncodingService();
     if (!service) return true;  // nothing to read the characters with: the byte patterns decide alone
@@ -254,6 +266,37 @@ bool ReadsAsCommonJapanese(ByteView bytes, unsigned codePage) {
 }
 
 }  // namespace
+
+bool ShiftJisReadingIsPlausible(ByteView bytes) {
+    JapaneseEncodingSniffer sniffer;
+    if (!sniffer.CheckShiftJis(bytes)) return false;
+    // Only Japanese against Western is in question here: how the bytes read in Chinese or Korean
+    // does not matter.
+    if (sniffer.ShiftJisScore() > 0) return ReadsAsCommonText(bytes, {CodePageShiftJis, TextLanguage::Japanese});
+    // No double-byte pair: every byte above 7F is a half-width katakana (A1-DF). Katakana come in
+    // words, so most of them stand next to another; accented capitals (also in A1-DF) stand alone.
+    std::size_t high = 0;
+    std::size_t inRuns = 0;
+    auto isHigh = [&](std::size_t i) { return i < bytes.size() && bytes[i] > 0x7F; };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (!isHigh(i)) continue;
+        ++high;
+        if ((i > 0 && isHigh(i - 1)) || isHigh(i + 1)) ++inRuns;
+    }
+    return high > 0 && inRuns * 4 >= high * 3;
+}
+
+bool ReadsPlausiblyAs(ByteView bytes, unsigned codePage) {
+    switch (codePage) {
+        case CodePageShiftJis: return ShiftJisReadingIsPlausible(bytes);
+        case CodePageEucJp: case 20932:
+            return JapaneseEncodingSniffer().CheckEucJp(bytes) && ReadsAsCommonText(bytes, {codePage, TextLanguage::Japanese});
+        case CodePageGb18030: case 936: case 20936: case 51936:
+            return ReadsAsCommonText(bytes, {codePage, TextLanguage::SimplifiedChinese});
+        case CodePageBig5: return ReadsAsCommonText(bytes, {codePage, TextLanguage::TraditionalChinese});
+        default: return true;
+    }
+}
 
 std::optional<unsigned> Utf16ByteOrder(ByteView bytes) {
     const UnitTally little = TallyUnits(bytes, false);

@@ -34,6 +34,17 @@ std::optional<EncodingVerdict> DecideFromCharacterCosts(ByteView bytes);
 // 0 when it has none) is not a Chinese, Korean or Unicode encoding.
 std::optional<EncodingVerdict> DecideJapaneseWithoutKana(ByteView bytes, unsigned detectorCodePage);
 
+// Whether bytes that the detector calls Western (windows-1252) read as Shift_JIS instead: every
+// double-byte pair valid, and either the pairs make characters common in Japanese or the bytes
+// above 7F are runs of half-width katakana. Western text with accented letters and curly quotes
+// makes rare kanji, private-use characters or invalid pairs, and lone accented capitals.
+bool ShiftJisReadingIsPlausible(ByteView bytes);
+
+// Whether the bytes read plausibly in a CJK code page that the detector ranked below a Western
+// verdict: valid there, and made of characters common in its language. Shift_JIS as above; other
+// code pages without such evidence (UTF-7, HZ, ...) are taken at the detector's word.
+bool ReadsPlausiblyAs(ByteView bytes, unsigned codePage);
+
 // The byte order of UTF-16 text without a mark, 1200 or 1201; nullopt when neither reads as text.
 std::optional<unsigned> Utf16ByteOrder(ByteView bytes);
 

@@ -12,7 +12,7 @@
 #include "textfile/CodePages.h"
 #include "textfile/EncodingEvidence.h"
 #include "textfile/FileError.h"
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora {
 namespace {
@@ -168,14 +168,22 @@ ByteOrderMark SniffByteOrderMark(ByteView bytes) {
     return {CodePageUndetected, 0};
 }
 
-unsigned SelectCodePage(const std::vector<DetectionCandidate>& candidates) {
+unsigned SelectCodePage(const std::vector<DetectionCandidate>& candidates, ByteView bytes) {
+    // Below a Western verdict the detector lists weak CJK guesses for nearly any 8-bit text; one is
+    // taken only when the bytes read as that encoding's language.
+    const bool westernFirst = !candidates.empty() && candidates.front().codePage == CodePageWestern;
     for (const auto& candidate : candidates) {
-        if (IsAcceptedCodePage(candidate.codePage)) return candidate.codePage;
+        if (!IsAcceptedCodePage(candidate.codePage)) continue;
+        if (!westernFirst || ReadsPlausiblyAs(bytes, candidate.codePage)) return candidate.codePage;
     }
     // No candidate at all: nothing to decode with, and every caller copes with an empty text.
     if (candidates.empty()) return CodePageNone;
     const unsigned first = candidates.front().codePage;
-    return first == CodePageWestern ? CodePageShiftJis : first;
+    if (first != CodePageWestern) return first;
+    // Detectors have called Shift_JIS text Western; the bytes tell which it is. Japanese text with
+    // kana is settled by byte patterns before the detector is asked, so a Western verdict that gets
+    // here is nearly always Western text.
+    return ShiftJisReadingIsPlausible(bytes) ? CodePageShiftJis : CodePageWestern;
 }
 
 unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candidates) {
@@ -190,23 +198,23 @@ unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candida
     // detector is weak, and spare the detector's cost when they do.
     if (auto verdict = DecideFromBytePatterns(window)) {
         candidates.push_back(asCandidate(*verdict));
-        return SelectCodePage(candidates);
+        return SelectCodePage(candidates, window);
     }
     // Double-byte text without kana: which language its characters read as in each encoding.
     if (auto verdict = DecideFromCharacterCosts(window)) {
         candidates.push_back(asCandidate(*verdict));
-        return SelectCodePage(candidates);
+        return SelectCodePage(candidates, window);
     }
     if (EncodingService* service = CurrentEncodingService()) {
         candidates = service->DetectCandidates(window, MaxDetectionCandidates);
         if (candidates.size() > MaxDetectionCandidates) candidates.resize(MaxDetectionCandidates);
     }
-    const unsigned detectorChoice = SelectCodePage(candidates);
+    const unsigned detectorChoice = SelectCodePage(candidates, window);
     if (auto verdict = DecideJapaneseWithoutKana(window, detectorChoice)) {
         std::erase_if(candidates, [&](const DetectionCandidate& c) { return c.codePage == verdict->codePage; });
         candidates.insert(candidates.begin(), asCandidate(*verdict));
     }
-    return SelectCodePage(candidates);
+    return SelectCodePage(candidates, window);
 }
 
 unsigned DetectCodePage(ByteView bytes) {
@@ -271,6 +279,12 @@ void WriteTextFile(const std::filesystem::path& path, std::u16string_view text, 
 
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
+    // The rename below would replace a file its owner made read-only; refuse as writing into it
+    // would. Root passes every permission check, so a file without any write bit counts too.
+    if (exists && S_ISREG(existing.st_mode)) {
+        if ((existing.st_mode & 0222) == 0) throw FileError(path, ErrnoText(EACCES));
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw FileError(path, ErrnoText(errno));
+    }
     if (exists && !S_ISREG(existing.st_mode)) {
         if (S_ISDIR(existing.st_mode)) throw FileError(path, ErrnoText(EISDIR));
         // Devices and pipes cannot be replaced by a rename: write into them directly.

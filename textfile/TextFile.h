@@ -10,7 +10,7 @@
 
 #include "textfile/Bytes.h"
 #include "textfile/EncodingService.h"
-#include "util/CancelFlag.h"
+#include "base/CancelFlag.h"
 
 namespace kelvora {
 
@@ -35,8 +35,9 @@ unsigned ReadTextFile(const CancelFlag& cancelFlag, const std::filesystem::path&
 // Writes text converted to codePage, preceded by that code page's byte order mark when withBom is
 // true and it has one (1200, 1201, 65001). The file is replaced whole: the bytes go to a temporary
 // file beside it that is then renamed over it, so a failure leaves any old file untouched.
-// Throws FileError when the file cannot be created or written, or when a non-empty text cannot be
-// converted to codePage at all.
+// A read-only file (no write permission for this user, or no write bit at all) is refused, not
+// replaced. Throws FileError when the file cannot be created or written, or when a non-empty text
+// cannot be converted to codePage at all.
 void WriteTextFile(const std::filesystem::path& path, std::u16string_view text, unsigned codePage, bool withBom);
 
 void SaveTextDocument(const TextDocument& document, const std::filesystem::path& path);
@@ -54,9 +55,10 @@ ByteOrderMark SniffByteOrderMark(ByteView bytes);
 unsigned DetectCodePage(ByteView bytes);
 unsigned DetectCodePage(ByteView bytes, std::vector<DetectionCandidate>& candidates);
 
-// The first candidate whose code page is accepted; else the first candidate's (1252 read as 932);
-// 0 when there is none.
-unsigned SelectCodePage(const std::vector<DetectionCandidate>& candidates);
+// The first candidate whose code page is accepted; else the first candidate's, where 1252 becomes
+// 932 when the bytes read as Shift_JIS (ShiftJisReadingIsPlausible); 0 when there is none. Below a
+// first candidate of 1252, an accepted candidate counts only when the bytes read plausibly in it.
+unsigned SelectCodePage(const std::vector<DetectionCandidate>& candidates, ByteView bytes);
 
 // Appends the bytes, decoded from codePage (a leading byte order mark skipped), to text.
 // Returns the number of UTF-16 bytes appended.

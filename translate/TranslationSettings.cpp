@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/Settings.h"
 #include "translate/WebEncoding.h"
-#include "util/Settings.h"
 
 namespace kelvora {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <charconv>
 
+#include "base/Settings.h"
+#include "base/Utf.h"
 #include "textfile/CodePages.h"
 #include "textfile/EncodingService.h"
-#include "util/Settings.h"
 #include "util/StringHelpers.h"
-#include "util/Utf.h"
 
 namespace kelvora {
 namespace {

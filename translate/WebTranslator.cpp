@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "translate/WebEncoding.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

@@ -8,8 +8,8 @@
 #include <system_error>
 
 #include "textfile/TextFile.h"
-#include "util/UserInterface.h"
-#include "util/Utf.h"
+#include "base/UserInterface.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {
@@ -76,17 +76,19 @@ std::u16string JoinPath(std::u16string_view directory, std::u16string_view name)
 
 void Walk(const CancelFlag& cancelFlag, std::vector<std::u16string>& files, bool recurse,
           std::u16string_view directory, std::u16string_view mask) {
+    // Error-code forms only, the step to the next entry included: a directory that cannot be
+    // opened, or whose reading fails part way (an I/O error, a share that went away), keeps the
+    // entries read so far, and the walk goes on with the rest of the tree.
     std::error_code error;
-    fs::directory_iterator entries(Utf16ToPath(directory), error);
-    if (error) return;
-    for (const fs::directory_entry& entry : entries) {
-        const std::u16string name = PathToUtf16(entry.path().filename());
+    for (fs::directory_iterator entry(Utf16ToPath(directory), error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::u16string name = PathToUtf16(entry->path().filename());
         if (MatchesFileMask(name, mask)) {
             std::error_code typeError;
-            const bool isDirectory = entry.is_directory(typeError);
+            const bool isDirectory = entry->is_directory(typeError);
             if (!isDirectory) {
                 files.push_back(JoinPath(directory, name));
-            } else if (recurse && !entry.is_symlink(typeError)) {
+            } else if (recurse && !entry->is_symlink(typeError)) {
                 Walk(cancelFlag, files, recurse, JoinPath(directory, name), mask);
             }
         }

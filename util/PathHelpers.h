@@ -2,18 +2,19 @@
 // tests, the program's own path, fresh temporary names, deletion, collecting files from
 // directories and from a path list, and reading a UTF-16LE file with byte order mark.
 //
-// Paths are POSIX paths held as UTF-16 (converted to UTF-8 bytes at the file system): "/"
-// separates, there is no drive, and the directory part keeps its final "/". The extension is the
-// last "." of the name and what follows; a name's leading dot does not start one (".profile" has
-// none). A path list is one path, or several paths each in double quotes separated by single
-// spaces, as a multi-selection file box writes them.
+// Paths are POSIX paths held as UTF-16, converted to the file system's bytes and back without
+// loss (PathToUtf16 in util/Utf.h), so names that are not UTF-8 work as well: "/" separates, there
+// is no drive, and the directory part keeps its final "/". The extension is the last "." of the
+// name and what follows; a name's leading dot does not start one (".profile" has none). A path list
+// is one path, or several paths each in double quotes separated by single spaces, as a
+// multi-selection file box writes them.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "util/CancelFlag.h"
+#include "base/CancelFlag.h"
 
 namespace kelvora {
 
@@ -59,6 +60,8 @@ bool MatchesFileMask(std::u16string_view name, std::u16string_view mask);
 // the file system returns entries, each as directory "/" name. With recurse, subdirectories whose
 // names match the mask are walked the same way, depth first; symbolic links to directories are
 // not entered, so a link cycle cannot trap the walk. The cancel flag is read after every entry.
+// File-system errors never throw: a directory that cannot be opened is skipped, one whose reading
+// fails part way keeps the entries read before the failure, and the walk goes on.
 void CollectDirectoryFiles(const CancelFlag& cancelFlag, std::vector<std::u16string>& files, bool recurse,
                            std::u16string_view directory, std::u16string_view mask);
 

@@ -9,10 +9,10 @@
 
 #include "textfile/CodePages.h"
 #include "textfile/TextFile.h"
-#include "util/JapaneseLocale.h"
-#include "util/Regex.h"
-#include "util/UserInterface.h"
-#include "util/Utf.h"
+#include "base/JapaneseLocale.h"
+#include "base/Regex.h"
+#include "base/UserInterface.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 

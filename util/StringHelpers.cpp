@@ -1,7 +1,7 @@
 #include "util/StringHelpers.h"
 
-#include "util/Regex.h"
-#include "util/Utf.h"
+#include "base/Regex.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

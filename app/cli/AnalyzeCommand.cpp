@@ -3,13 +3,15 @@
 
 #include <iostream>
 #include <map>
+#include <string>
+#include <string_view>
 #include <nlohmann/json.hpp>
 
 #include "analysis/AnalysisRun.h"
 #include "app/cli/CliSupport.h"
 #include "segment/SegmentationSettings.h"
 #include "textfile/FileError.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora::cli {
 namespace {
@@ -39,7 +41,7 @@ public:
     void SetResultField(ResultField field, std::u16string_view text) override { fields_[field] = Utf16ToUtf8(text); }
     void ShowMessage(std::u16string_view text) override {
         EndProgress();
-        err_ << Utf16ToUtf8(text) << std::endl;
+        PrintMessage(err_, Utf16ToUtf8(text));
     }
     void PumpOneMessage() override {}
 
@@ -58,6 +60,29 @@ private:
     int lastDrawn_ = -1;
     std::map<ResultField, std::string> fields_;
 };
+
+// The bytes of a path with every byte outside printable ASCII, and "%" itself, written as %XX.
+std::string PercentEncoded(std::string_view bytes) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F && byte != '%') {
+            encoded.push_back(c);
+        } else {
+            encoded += {'%', Hex[byte >> 4], Hex[byte & 0x0F]};
+        }
+    }
+    return encoded;
+}
+
+// JSON strings hold Unicode text, file names hold bytes. A path goes under name as text, each
+// byte that is not UTF-8 shown as U+FFFD; when there are such bytes, name + "_bytes" tells them
+// all, percent-encoded.
+void AddPath(nlohmann::ordered_json& object, const std::string& name, const std::filesystem::path& path) {
+    object[name] = Utf16ToUtf8(PathToUtf16(path));
+    if (!IsValidUtf8(path.native())) object[name + "_bytes"] = PercentEncoded(path.native());
+}
 
 struct AnalyzeOptions {
     std::string language = "ja";
@@ -78,7 +103,7 @@ void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
             view.EndProgress();
         } catch (const FileError& error) {
             view.EndProgress();
-            context.err << "kelvora-cli: " << file << ": " << error.what() << std::endl;
+            PrintMessage(context.err, error.what());
             context.exitStatus = ExitFailure;
             continue;
         }
@@ -87,14 +112,13 @@ void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
             continue;
         }
         if (options.json) {
-            nlohmann::ordered_json line = {
-                {"path", file},
-                {"sentences", summary.sentences},
-                {"similar", summary.similar},
-                {"unique", summary.unique},
-                {"sim_file", summary.files.similar.string()},
-                {"uni_file", summary.files.unique.string()},
-            };
+            nlohmann::ordered_json line = nlohmann::ordered_json::object();
+            AddPath(line, "path", path);
+            line["sentences"] = summary.sentences;
+            line["similar"] = summary.similar;
+            line["unique"] = summary.unique;
+            AddPath(line, "sim_file", summary.files.similar);
+            AddPath(line, "uni_file", summary.files.unique);
             context.out << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else {
             context.out << file << '\n'

@@ -1,15 +1,31 @@
 #include "app/cli/CliSupport.h"
 
+#include <algorithm>
+#include <functional>
 #include <ostream>
+#include <sstream>
+#include <utility>
 
 #include "platform/icu/IcuEncodingService.h"
 #include "textfile/FileError.h"
-#include "util/JapaneseLocale.h"
-#include "util/Utf.h"
+#include "base/JapaneseLocale.h"
+#include "base/Utf.h"
 
 namespace kelvora::cli {
 
-void StreamUserInterface::ShowMessage(std::u16string_view text) { err_ << Utf16ToUtf8(text) << std::endl; }
+void PrintMessage(std::ostream& err, std::string_view message) {
+    // A final line feed ends the last line; it does not start an empty one.
+    if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+    std::size_t start = 0;
+    do {
+        const std::size_t end = std::min(message.find('\n', start), message.size());
+        err << "kelvora-cli: " << message.substr(start, end - start) << '\n';
+        start = end + 1;
+    } while (start <= message.size());
+    err.flush();
+}
+
+void StreamUserInterface::ShowMessage(std::u16string_view text) { PrintMessage(err_, Utf16ToUtf8(text)); }
 
 int RunCommandLine(int argc, char** argv, CommandContext& context) {
     SelectJapaneseLocale();
@@ -25,18 +41,29 @@ int RunCommandLine(int argc, char** argv, CommandContext& context) {
     app.set_version_flag("--version", "kelvora-cli 1.0.0");
     app.require_subcommand(1);
     for (RegisterCommand add : {RegisterAnalyzeCommand, RegisterDetectCommand, RegisterRomajiCommand, RegisterSniffCommand,
-                                RegisterDictCommand, RegisterFilesCommand, RegisterTranslateCommand}) {
+                                RegisterDictCommand, RegisterFilesCommand, RegisterSearchCommand, RegisterReplaceCommand,
+                                RegisterTranslateCommand}) {
         add(app, context);
     }
 
+    // A word where the subcommand belongs that names none is reported as what it is; the parser
+    // would call it a missing subcommand.
+    const std::function<bool(const CLI::App*)> namedFirst = [&](const CLI::App* sub) { return sub->check_name(argv[1]); };
+    const bool known = argc > 1 && !std::as_const(app).get_subcommands(namedFirst).empty();
+    if (argc > 1 && argv[1][0] != '-' && !known) {
+        PrintMessage(context.err, std::string("unknown subcommand '") + argv[1] + "'\nRun with --help for the list of subcommands.");
+        return ExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         // --help and --version are "errors" with status 0; anything else is a usage error.
-        const int status = app.exit(error, context.out, context.err);
+        std::ostringstream usage;
+        const int status = app.exit(error, context.out, usage);
+        if (!usage.str().empty()) PrintMessage(context.err, usage.str());
         return status == 0 ? ExitSuccess : ExitUsage;
     } catch (const FileError& error) {
-        context.err << "kelvora-cli: " << error.what() << std::endl;
+        PrintMessage(context.err, error.what());
         return ExitFailure;
     }
     return context.exitStatus;

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora::cli {
 
@@ -29,6 +29,10 @@ using RegisterCommand = void (*)(CLI::App& app, CommandContext& context);
 // Runs the command line; returns the exit status (2 for usage errors).
 int RunCommandLine(int argc, char** argv, CommandContext& context);
 
+// Writes a message to standard error as the command line does: every line starts with
+// "kelvora-cli: ".
+void PrintMessage(std::ostream& err, std::string_view message);
+
 // Prints message boxes to the context's error stream.
 class StreamUserInterface : public UserInterface {
 public:
@@ -45,6 +49,8 @@ void RegisterRomajiCommand(CLI::App& app, CommandContext& context);
 void RegisterSniffCommand(CLI::App& app, CommandContext& context);
 void RegisterDictCommand(CLI::App& app, CommandContext& context);
 void RegisterFilesCommand(CLI::App& app, CommandContext& context);
+void RegisterSearchCommand(CLI::App& app, CommandContext& context);
+void RegisterReplaceCommand(CLI::App& app, CommandContext& context);
 void RegisterTranslateCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace kelvora::cli

@@ -14,7 +14,7 @@ std::string DecisionText(bool hasBom, unsigned codePage, const std::vector<Detec
         if (candidate.codePage == codePage) return candidate.evidence;
     }
     if (codePage == CodePageShiftJis && !candidates.empty() && candidates.front().codePage == CodePageWestern) {
-        return candidates.front().evidence + " (Western text is read as Shift_JIS)";
+        return candidates.front().evidence + " (called Western, but the bytes read as Shift_JIS)";
     }
     return "nothing: no candidate";
 }

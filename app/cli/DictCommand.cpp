@@ -5,7 +5,7 @@
 #include "app/cli/CliSupport.h"
 #include "app/cli/TextInput.h"
 #include "util/ReplacementDictionary.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora::cli {
 namespace {

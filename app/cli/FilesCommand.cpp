@@ -4,7 +4,7 @@
 #include "app/cli/CliSupport.h"
 #include "app/cli/TextInput.h"
 #include "util/PathHelpers.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora::cli {
 namespace {
@@ -17,10 +17,11 @@ struct FilesOptions {
     bool nullSeparated = false;
 };
 
+// Arguments are file-name bytes, not necessarily UTF-8; they cross into UTF-16 and back losslessly.
 void RunFiles(const FilesOptions& options, CommandContext& context) {
-    const std::u16string mask = Utf8ToUtf16(options.mask);
+    const std::u16string mask = PathBytesToUtf16(options.mask);
     if (options.relative) {
-        const std::u16string pathList = options.pathLists.size() == 1 ? Utf8ToUtf16(options.pathLists[0]) : u"";
+        const std::u16string pathList = options.pathLists.size() == 1 ? PathBytesToUtf16(options.pathLists[0]) : u"";
         const auto pieces = SplitPathList(pathList);
         if (pieces.size() != 1 || !DirectoryExists(pieces[0])) {
             throw CLI::ValidationError("--relative", "needs exactly one existing directory as PATHLIST");
@@ -28,22 +29,25 @@ void RunFiles(const FilesOptions& options, CommandContext& context) {
     }
     // A path that names nothing is the user's mistake, not a quiet empty answer.
     for (const auto& pathList : options.pathLists) {
-        for (const auto& piece : SplitPathList(Utf8ToUtf16(pathList))) {
-            if (!FileExists(piece) && !DirectoryExists(piece)) ReportFailure(context, Utf16ToUtf8(piece), "No such file or directory");
+        for (const auto& piece : SplitPathList(PathBytesToUtf16(pathList))) {
+            if (!FileExists(piece) && !DirectoryExists(piece)) {
+                ReportFailure(context, Utf16ToPathBytes(piece), "No such file or directory");
+            }
         }
     }
 
     const CancelFlag neverCancelled{0};
     std::vector<std::u16string> files;
     if (options.relative) {
-        CollectFiles(neverCancelled, Utf8ToUtf16(options.pathLists[0]), files, options.recurse, mask);
+        CollectFiles(neverCancelled, PathBytesToUtf16(options.pathLists[0]), files, options.recurse, mask);
     } else {
         for (const auto& pathList : options.pathLists) {
-            CollectFilePaths(neverCancelled, Utf8ToUtf16(pathList), files, options.recurse, mask);
+            CollectFilePaths(neverCancelled, PathBytesToUtf16(pathList), files, options.recurse, mask);
         }
     }
     const char separator = options.nullSeparated ? '\0' : '\n';
-    for (const auto& file : files) context.out << Utf16ToUtf8(file) << separator;
+    // The names' own bytes, so that every path printed names the file it was found as.
+    for (const auto& file : files) context.out << Utf16ToPathBytes(file) << separator;
     FinishOutput(context);
 }
 

@@ -4,7 +4,7 @@
 #include "app/cli/CliSupport.h"
 #include "app/cli/TextInput.h"
 #include "util/KanaToRomaji.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora::cli {
 namespace {

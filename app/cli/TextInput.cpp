@@ -11,7 +11,7 @@
 #include <ostream>
 
 #include "textfile/TextFile.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora::cli {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "app/cli/CliSupport.h"
 #include "app/cli/TextInput.h"
+#include "base/Settings.h"
+#include "base/Utf.h"
 #include "platform/curl/CurlFormPoster.h"
 #include "translate/WebTranslator.h"
-#include "util/Settings.h"
-#include "util/Utf.h"
 
 namespace kelvora::cli {
 namespace {
@@ -86,7 +86,7 @@ void RunTranslate(const TranslateOptions& options, CommandContext& context) {
 
     std::vector<std::string> problems;
     WebTranslator translator(LoadTranslationSettings(&problems));
-    for (const auto& problem : problems) context.err << "kelvora-cli: " << SettingsFilePath().string() << ": " << problem << '\n';
+    for (const auto& problem : problems) PrintMessage(context.err, SettingsFilePath().string() + ": " + problem);
 
     // The services asked for, or every configured one.
     std::vector<TranslationService> chosen;
@@ -95,8 +95,8 @@ void RunTranslate(const TranslateOptions& options, CommandContext& context) {
         if (options.services.empty() ? translator.IsConfigured(service) : named) chosen.push_back(service);
     }
     if (chosen.empty()) {
-        context.err << "kelvora-cli: translate: no service is configured; set a host in section [translation] of "
-                    << SettingsFilePath().string() << '\n';
+        PrintMessage(context.err, "translate: no service is configured; set a host in section [translation] of " +
+                                      SettingsFilePath().string());
         context.exitStatus = ExitFailure;
         return;
     }
@@ -126,7 +126,7 @@ void RunTranslate(const TranslateOptions& options, CommandContext& context) {
         } else {
             const std::string reason = Explain(service, outcome, translator, options.pair);
             if (options.json) json[key] = {{"status", OutcomeKey(outcome)}, {"reason", reason}};
-            context.err << "kelvora-cli: " << key << ": " << reason << '\n';
+            PrintMessage(context.err, key + ": " + reason);
         }
     }
     if (options.json) context.out << json.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';

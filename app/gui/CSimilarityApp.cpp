@@ -6,7 +6,7 @@
 #include "app/gui/CSimilarityDlg.h"
 #include "app/gui/QtText.h"
 #include "platform/icu/IcuEncodingService.h"
-#include "util/JapaneseLocale.h"
+#include "base/JapaneseLocale.h"
 
 namespace kelvora {
 

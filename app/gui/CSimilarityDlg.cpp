@@ -21,8 +21,8 @@
 #include "app/gui/DialogUnits.h"
 #include "app/gui/QtText.h"
 #include "textfile/FileError.h"
-#include "util/UserInterface.h"
-#include "util/Utf.h"
+#include "base/UserInterface.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {
@@ -96,7 +96,15 @@ std::vector<std::filesystem::path> LocalFilePaths(const QMimeData* mimeData) {
     std::vector<std::filesystem::path> paths;
     if (mimeData == nullptr || !mimeData->hasUrls()) return paths;
     for (const QUrl& url : mimeData->urls()) {
-        if (url.isLocalFile() && !url.toLocalFile().isEmpty()) paths.push_back(ToPath(url.toLocalFile()));
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty()) continue;
+        if (!url.host().isEmpty()) {
+            paths.push_back(ToPath(url.toLocalFile()));
+            continue;
+        }
+        // A file manager percent-encodes the name's bytes, which need not be UTF-8; decoding the
+        // encoded path keeps them exactly, where toLocalFile() would replace what is not UTF-8.
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        paths.emplace_back(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     }
     return paths;
 }
@@ -185,9 +193,14 @@ void CSimilarityDlg::SetResultField(ResultField field, std::u16string_view text)
 }
 
 void CSimilarityDlg::ShowMessage(std::u16string_view text) {
-    presenter_.Present(this, MessageIcon::Warning, ToQString(text));
+    // Notices of a run come in a plain box: text and OK, no icon.
+    presenter_.Present(this, MessageIcon::Plain, ToQString(text));
 }
 
+// One pass of the event dispatcher without waiting, the smallest unit in which Qt delivers events
+// (see AnalysisView): what was waiting when the pump began comes through, what that posts waits for
+// the next pump. A maximum time would make it more, not less: processEvents with a time limit
+// repeats the pass for as long as events keep coming within the limit.
 void CSimilarityDlg::PumpOneMessage() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void CSimilarityDlg::OnDropFiles(const std::vector<std::filesystem::path>& paths) {

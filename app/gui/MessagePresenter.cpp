@@ -8,8 +8,8 @@ namespace {
 
 QMessageBox::Icon BoxIcon(MessageIcon icon) {
     switch (icon) {
+        case MessageIcon::Plain: return QMessageBox::NoIcon;
         case MessageIcon::Information: return QMessageBox::Information;
-        case MessageIcon::Warning: return QMessageBox::Warning;
         case MessageIcon::Stop: return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;

@@ -9,8 +9,8 @@ class QWidget;
 namespace kelvora {
 
 enum class MessageIcon {
+    Plain,        // text and OK only: a notice of the run, such as a file that cannot be opened
     Information,  // help
-    Warning,      // a notice of the run, such as a file that cannot be opened
     Stop,         // a failure that ended the files of a drop
 };
 

@@ -8,7 +8,7 @@
 namespace kelvora {
 
 void QtUserInterface::ShowMessage(std::u16string_view text) {
-    presenter_.Present(QApplication::activeWindow(), MessageIcon::Warning, ToQString(text));
+    presenter_.Present(QApplication::activeWindow(), MessageIcon::Plain, ToQString(text));
 }
 
 void QtUserInterface::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }

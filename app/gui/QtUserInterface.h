@@ -4,7 +4,7 @@
 #pragma once
 
 #include "app/gui/MessagePresenter.h"
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora {
 
@@ -12,7 +12,7 @@ class QtUserInterface final : public UserInterface {
 public:
     explicit QtUserInterface(MessagePresenter& presenter) : presenter_(presenter) {}
 
-    // A warning box over the active window (or none).
+    // A plain box, text and OK only, over the active window (or none).
     void ShowMessage(std::u16string_view text) override;
     void BeginBusy() override;
     void EndBusy() override;

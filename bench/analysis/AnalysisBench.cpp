@@ -22,7 +22,7 @@
 #include "analysis/ComparisonEngine.h"
 #include "analysis/SentenceList.h"
 #include "analysis/SimilarityGrouping.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

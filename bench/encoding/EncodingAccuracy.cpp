@@ -19,7 +19,7 @@
 
 #include "platform/icu/IcuEncodingService.h"
 #include "textfile/TextFile.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
                     timingByTarget[target.name].second += static_cast<double>(bytes->size());
                 }
                 const ByteView window = ByteView(*bytes).first(std::min<std::size_t>(bytes->size(), 10000));
-                const unsigned alone = SelectCodePage(icu.DetectCandidates(window, 3));
+                const unsigned alone = SelectCodePage(icu.DetectCandidates(window, 3), window);
                 const bool aloneRight = DecodesTo(*bytes, alone, sample);
                 const bool oursRight = DecodesTo(*bytes, ours, sample);
                 if (oursRight) ++score.ours;

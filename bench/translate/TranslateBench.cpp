@@ -18,11 +18,11 @@
 #include <tuple>
 #include <vector>
 
+#include "base/Utf.h"
 #include "platform/curl/CurlFormPoster.h"
 #include "tests/translate/ApertiumServer.h"
 #include "tests/translate/LoopbackServer.h"
 #include "translate/WebTranslator.h"
-#include "util/Utf.h"
 
 namespace kelvora {
 namespace {

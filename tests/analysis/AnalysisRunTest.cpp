@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -9,7 +12,7 @@
 #include "segment/SegmentationSettings.h"
 #include "tests/support/TestFiles.h"
 #include "textfile/FileError.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {
@@ -104,6 +107,38 @@ TEST(FormatShare, OneDecimalInParentheses) {
     EXPECT_EQ(FormatShare(3, 3), u"(100.0%)");
     EXPECT_EQ(FormatShare(0, 1), u"(0.0%)");
     EXPECT_EQ(FormatShare(0, 0), u"(-)");  // no sentences: no share, and never "nan"
+}
+
+// A desktop whose language writes a decimal comma: a German locale generated for the test alone
+// (LOCPATH points the C library at it) and made the process's locale.
+class CommaLocaleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string command = "localedef -c -i de_DE -f UTF-8 '" + (locales_ / "de_DE.UTF-8").string() +
+                                    "' >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        ::setenv("LOCPATH", locales_.Path().c_str(), 1);
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+            GTEST_SKIP() << "localedef could not make de_DE.UTF-8 (status " << status << ")";
+        }
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+        ASSERT_STREQ(probe, "0,5");  // the locale really writes a comma
+    }
+    void TearDown() override {
+        std::setlocale(LC_ALL, "C");
+        ::unsetenv("LOCPATH");
+    }
+
+    TemporaryDirectory locales_;
+};
+
+TEST_F(CommaLocaleTest, SharesKeepTheirDecimalPoint) {
+    EXPECT_EQ(FormatShare(1, 3), u"(33.3%)");
+    EXPECT_EQ(FormatShare(2, 3), u"(66.7%)");
+    EXPECT_EQ(FormatShare(1, 1), u"(100.0%)");
+    EXPECT_EQ(FormatShare(1, 16), u"(6.2%)");  // 6.25 exactly: rounded to even, as printf does
+    EXPECT_EQ(FormatShare(1, 1000), u"(0.1%)");
 }
 
 class AnalysisRunTest : public ::testing::Test {
@@ -228,6 +263,27 @@ TEST_F(AnalysisRunTest, UnwritableResultStopsTheRunAfterTheFields) {
     EXPECT_THROW(RunAnalysis(view_, input), FileError);
     EXPECT_EQ(view_.fields[ResultField::UniqueCount], u"2");
     EXPECT_FALSE(std::filesystem::exists(directory_ / "blocked.uni.txt"));
+}
+
+TEST_F(AnalysisRunTest, UnwritableDiagnosticCopyDoesNotStopAnEnglishRun) {
+    std::filesystem::create_directory(directory_ / "dump-is-a-folder");
+    OverrideSegmentationDumpPath(directory_ / "dump-is-a-folder");
+    view_.language = 1;
+    const auto input = Input("english.txt", u"The cat sat. The cat sat. A dog ran.");
+    const auto summary = RunAnalysis(view_, input);
+    EXPECT_TRUE(summary.analysed);
+    EXPECT_EQ(summary.similar, 2u);
+    EXPECT_EQ(Result(directory_ / "english.uni.txt"), Utf16LeBytes(Lines({u"A dog ran."}), true));
+}
+
+TEST_F(AnalysisRunTest, ReadOnlyResultFileIsRefusedAndKeptWhole) {
+    const auto input = Input("kept.txt", Lines({u"first line", u"second line"}));
+    WriteBytes(directory_ / "kept.uni.txt", "protected");
+    std::filesystem::permissions(directory_ / "kept.uni.txt", std::filesystem::perms::owner_read |
+                                                                  std::filesystem::perms::group_read |
+                                                                  std::filesystem::perms::others_read);
+    EXPECT_THROW(RunAnalysis(view_, input), FileError);
+    EXPECT_EQ(Result(directory_ / "kept.uni.txt"), "protected");
 }
 
 TEST_F(AnalysisRunTest, NestedRunFromThePumpLeavesTheOuterRunIntact) {

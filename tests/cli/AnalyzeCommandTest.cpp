@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "app/cli/CliSupport.h"
@@ -115,6 +116,41 @@ TEST(AnalyzeCommand, FailuresAreReportedAndTheRestIsAnalysed) {
     // Only the good file reaches standard output.
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
     EXPECT_NE(result.out.find("good.txt"), std::string::npos);
+}
+
+// JSON holds Unicode text, a file name holds bytes: the text shows what it can, and the bytes
+// are told beside it whenever the name is not UTF-8.
+TEST(AnalyzeCommand, JsonTellsTheBytesOfNamesThatAreNotUtf8) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string shown;    // "path" minus the directory
+        std::string escaped;  // "path_bytes" minus the directory
+    };
+    const Case cases[] = {
+        {"Latin-1", "caf\xE9.txt", "caf\uFFFD.txt", "caf%E9.txt"},
+        {"Shift_JIS", "\x83\x65\x83\x58\x83\x67 100%.txt", "\uFFFDe\uFFFDX\uFFFDg 100%.txt",
+         "%83e%83X%83g 100%25.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryDirectory directory;
+        const std::string prefix = directory.Path().string() + "/";
+        const std::string input = prefix + c.name;
+        WriteBytes(input, Encode(Sample, 65001));
+        const auto result = RunCli({"analyze", "--json", input});
+        EXPECT_EQ(result.status, 0) << result.err;
+        ASSERT_TRUE(nlohmann::json::accept(result.out)) << result.out;
+        const auto line = nlohmann::json::parse(result.out);
+        EXPECT_EQ(line["path"], prefix + c.shown);
+        EXPECT_EQ(line["path_bytes"], prefix + c.escaped);
+        const std::string stem = c.escaped.substr(0, c.escaped.size() - 4);
+        EXPECT_EQ(line["sim_file_bytes"], prefix + stem + ".sim.txt");
+        EXPECT_EQ(line["uni_file_bytes"], prefix + stem + ".uni.txt");
+        EXPECT_EQ(line["sentences"], 6);
+        const std::string nameStem = c.name.substr(0, c.name.size() - 4);
+        EXPECT_EQ(ReadBytes(prefix + nameStem + ".sim.txt").substr(0, 2), "\xFF\xFE");
+    }
 }
 
 TEST(AnalyzeCommand, EnglishModeWritesTheSegmentationDump) {

@@ -99,6 +99,33 @@ TEST(UtilityCommands, HelpAndUsage) {
     }
 }
 
+// Every line on standard error names the program, whatever failed: usage, files, messages.
+TEST(UtilityCommands, ErrorLinesStartWithTheProgramName) {
+    const Outcome unknown = RunCli({"bogus", "file.txt"});
+    EXPECT_EQ(unknown.status, ExitUsage);
+    EXPECT_TRUE(Contains(unknown.err, "kelvora-cli: unknown subcommand 'bogus'")) << unknown.err;
+
+    TemporaryDirectory directory;
+    const std::string missing = (directory.Path() / "missing.txt").string();
+    const std::vector<std::string> failures[] = {
+        {"bogus"},
+        {},                                     // no subcommand
+        {"romaji", "--frobnicate"},
+        {"sniff", missing},
+        {"analyze", missing},                   // the analysis's own Japanese message
+        {"analyze", "--lang", "xx", missing},
+        {"romaji", "\xE3\x81"},
+    };
+    for (const auto& arguments : failures) {
+        SCOPED_TRACE(arguments.empty() ? "(none)" : arguments.front());
+        const Outcome outcome = RunCli(arguments);
+        EXPECT_NE(outcome.status, ExitSuccess);
+        ASSERT_FALSE(outcome.err.empty());
+        std::istringstream lines(outcome.err);
+        for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("kelvora-cli: ", 0), 0u) << line;
+    }
+}
+
 class CommandFilesTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& bytes) { return directory_.Write(name, bytes).string(); }
@@ -260,6 +287,32 @@ TEST_F(FilesCommandTest, NulSeparatedAndFailures) {
 
     EXPECT_EQ(RunCli({"files", root_, root_ + "/docs", "--relative"}).status, ExitUsage);
     EXPECT_EQ(RunCli({"files", root_ + "/a.txt", "--relative"}).status, ExitUsage);
+}
+
+// Names in Shift_JIS or Latin-1 are printed as the bytes they are, so that each names its file.
+TEST_F(FilesCommandTest, NamesThatAreNotUtf8ArePrintedAsTheirBytes) {
+    const std::string latin1 = "caf\xE9.txt";
+    const std::string shiftJis = "\x83\x65\x83\x58\x83\x67";  // テスト, a directory
+    Write("odd/" + latin1, "x");
+    Write("odd/" + shiftJis + "/inner.txt", "x");
+    const std::string odd = PathOf("odd");
+
+    const Outcome listed = RunCli({"files", odd, "-r", "-0"});
+    EXPECT_EQ(listed.status, ExitSuccess) << listed.err;
+    std::vector<std::string> paths;
+    std::istringstream out(listed.out);
+    for (std::string path; std::getline(out, path, '\0');) paths.push_back(path);
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{odd + "/" + latin1, odd + "/" + shiftJis + "/inner.txt"}));
+
+    // Not-UTF-8 bytes on the command line too: a directory to walk, a listed file, a mask.
+    const Outcome relative = RunCli({"files", odd + "/" + shiftJis, "--relative"});
+    EXPECT_EQ(relative.out, "/inner.txt\n");
+    const Outcome quoted = RunCli({"files", "\"" + odd + "/" + latin1 + "\" \"" + odd + "/" + shiftJis + "\""});
+    EXPECT_EQ(quoted.status, ExitSuccess) << quoted.err;
+    EXPECT_EQ(quoted.out, odd + "/" + latin1 + "\n" + odd + "/" + shiftJis + "/inner.txt\n");
+    const Outcome masked = RunCli({"files", odd, "-r", "-m", "*\xE9.txt"});
+    EXPECT_EQ(masked.out, odd + "/" + latin1 + "\n");
 }
 
 // The built program itself, through a shell pipe: standard streams and exit status as a user sees them.

@@ -1,5 +1,6 @@
 // The analysis dialog driven as a user drives it: drops, keys and the language list, headless
 // (QT_QPA_PLATFORM=offscreen). Message boxes go to a recording presenter, so no test waits on one.
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
@@ -12,10 +13,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <cerrno>
 #include <cstring>
@@ -30,7 +34,7 @@
 #include "app/gui/QtUserInterface.h"
 #include "platform/icu/IcuEncodingService.h"
 #include "segment/SegmentationSettings.h"
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora {
 namespace {
@@ -139,16 +143,19 @@ private slots:
     void DropWithoutLocalFilesDoesNothing_data();
     void DropWithoutLocalFilesDoesNothing();
     void OnlyLocalFilesOfAMixedDropAreAnalysed();
+    void DroppedNameThatIsNotUtf8IsAnalysed();
     void DragsAreAcceptedAsCopiesOnly_data();
     void DragsAreAcceptedAsCopiesOnly();
     void EnterAndEscapeDoNothing();
     void LanguageSwitchAffectsOnlyTheNextFile();
     void DropDuringARunStartsNestedRuns();
+    void PumpLetsThroughOnlyWhatWasWaiting();
     void UnwritableResultFileStopsTheDrop();
     void UnopenableFileIsReportedAndTheNextAnalysed();
     void ClosingDuringARunStartsNoFurtherFiles();
     void EmptyFileLeavesTheProgressBarStill();
     void HelpKeyShowsHelp();
+    void NoticeBoxIsPlain();
     void CommandLineFilesAreMadeAbsolute();
 
 private:
@@ -406,6 +413,27 @@ void CSimilarityDlgTest::OnlyLocalFilesOfAMixedDropAreAnalysed() {
     CheckFigures(BetaFigures);
 }
 
+void CSimilarityDlgTest::DroppedNameThatIsNotUtf8IsAnalysed() {
+    // A file manager sends the name's bytes percent-encoded: here テスト in Shift_JIS.
+    const std::string directory = ToPath(directory_->path()).native();
+    const std::string stem = directory + "/\x83\x65\x83\x58\x83\x67";
+    const QString alpha = WriteFixture(QStringLiteral("alpha.txt"), AlphaLines);
+    std::filesystem::rename(ToPath(alpha), stem + ".txt");
+    // QTemporaryDir cannot name these files to remove them.
+    const auto removeOddFiles = qScopeGuard([&stem] {
+        for (const char* suffix : {".txt", ".sim.txt", ".uni.txt"}) std::filesystem::remove(stem + suffix);
+    });
+    const QByteArray encoded = QByteArray::fromStdString(stem + ".txt").toPercentEncoding("/");
+    const QUrl url(QStringLiteral("file://") + QString::fromLatin1(encoded));
+    QCOMPARE(LocalFilePaths(UrlMime({url}).get()), (std::vector<std::filesystem::path>{stem + ".txt"}));
+
+    QVERIFY(DropAndWait({url}));
+    QVERIFY(presenter_.messages.empty());
+    CheckFigures(AlphaFigures);
+    QVERIFY(std::filesystem::exists(stem + ".sim.txt"));
+    QVERIFY(std::filesystem::exists(stem + ".uni.txt"));
+}
+
 void CSimilarityDlgTest::DragsAreAcceptedAsCopiesOnly_data() {
     QTest::addColumn<bool>("localFile");
     QTest::addColumn<int>("possible");
@@ -516,6 +544,23 @@ void CSimilarityDlgTest::DropDuringARunStartsNestedRuns() {
     QVERIFY(presenter_.messages.empty());
 }
 
+// Qt cannot let exactly one event through; a pump lets through what was waiting when it began,
+// never what that posts, so one pump cannot go on delivering without end.
+void CSimilarityDlgTest::PumpLetsThroughOnlyWhatWasWaiting() {
+    QCoreApplication::processEvents();  // nothing left over from showing the dialog
+    QStringList ran;
+    const auto post = [this, &ran](const QString& name, std::function<void()> then = {}) {
+        QMetaObject::invokeMethod(
+            dialog_.get(), [&ran, name, then] { ran << name; if (then) then(); }, Qt::QueuedConnection);
+    };
+    post(QStringLiteral("first"), [&] { post(QStringLiteral("posted by first")); });
+    post(QStringLiteral("second"));
+    dialog_->PumpOneMessage();
+    QCOMPARE(ran, (QStringList{"first", "second"}));
+    dialog_->PumpOneMessage();
+    QCOMPARE(ran, (QStringList{"first", "second", "posted by first"}));
+}
+
 void CSimilarityDlgTest::UnwritableResultFileStopsTheDrop() {
     const QString alpha = WriteFixture(QStringLiteral("alpha.txt"), AlphaLines);
     const QString beta = WriteFixture(QStringLiteral("beta.txt"), BetaLines);
@@ -555,7 +600,7 @@ void CSimilarityDlgTest::UnopenableFileIsReportedAndTheNextAnalysed() {
     QVERIFY(DropAndWait({QUrl::fromLocalFile(missing), QUrl::fromLocalFile(alpha)}));
 
     QCOMPARE(presenter_.messages.size(), std::size_t{1});
-    QCOMPARE(presenter_.messages.front().icon, MessageIcon::Warning);
+    QCOMPARE(presenter_.messages.front().icon, MessageIcon::Plain);
     QCOMPARE(presenter_.messages.front().text, missing + QStringLiteral(" を開けませんでした。"));
     // The file was being opened, so the cursor was busy.
     QVERIFY(presenter_.messages.front().busy);
@@ -594,6 +639,28 @@ void CSimilarityDlgTest::HelpKeyShowsHelp() {
     QCOMPARE(presenter_.messages.front().icon, MessageIcon::Information);
     QVERIFY(presenter_.messages.front().text.startsWith(QStringLiteral("Kelvora 1.0")));
     QVERIFY(dialog_->isVisible());
+}
+
+void CSimilarityDlgTest::NoticeBoxIsPlain() {
+    // The real box, closed as soon as it is up.
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    QMessageBox::StandardButtons buttons;
+    QString text;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            icon = box->icon();
+            buttons = box->standardButtons();
+            text = box->text();
+            box->accept();
+        }
+    });
+    closer.start(10);
+    ModalMessagePresenter presenter;
+    presenter.Present(dialog_.get(), MessageIcon::Plain, QStringLiteral("/tmp/a.txt を開けませんでした。"));
+    QCOMPARE(icon, QMessageBox::NoIcon);
+    QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(text, QStringLiteral("/tmp/a.txt を開けませんでした。"));
 }
 
 void CSimilarityDlgTest::CommandLineFilesAreMadeAbsolute() {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

@@ -11,9 +11,10 @@
 
 #include "segment/EnglishSplitterSteps.h"
 #include "segment/SegmentationSettings.h"
-#include "textfile/FileError.h"
-#include "util/Regex.h"
-#include "util/Utf.h"
+#include "tests/util/UtilTestSupport.h"
+#include "base/Utf.h"
+#include "base/Regex.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {
@@ -266,10 +267,10 @@ TEST(EnglishSplitterSteps, WorkedExample) {
                {afterPageNumbers, final});
 }
 
-class EnglishSplitterTest : public testing::Test {
+class EnglishSplitterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         directory_ = std::filesystem::temp_directory_path() /
                      ("kelvora-segment-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
         std::filesystem::remove_all(directory_);
@@ -334,22 +335,28 @@ TEST_F(EnglishSplitterTest, KeepsALoneSurrogateThroughEveryStepAndIntoTheCopy) {
     EXPECT_EQ(DumpBytes(), Utf16LeWithBom(expected));
 }
 
-TEST_F(EnglishSplitterTest, UnwritableCopyThrowsWithTheTextAlreadySegmented) {
-    // A directory where the file should be cannot be replaced by a file.
-    std::filesystem::create_directories(dumpPath_);
-    std::u16string text = u"First one. Second one.\r\n\r\n\r\nThird";
-    EXPECT_THROW(SplitEnglishSentences(text), FileError);
-    EXPECT_EQ(text, u"First one. \nSecond one.\n\nThird");
-    EXPECT_TRUE(std::filesystem::is_directory(dumpPath_));
-}
-
-TEST_F(EnglishSplitterTest, CopyUnderAFileThrows) {
-    // The folder of the copy cannot be made because a file stands in its place.
+// The copy is a diagnostic by-product: when it cannot be written the text is still segmented, and
+// the failure is shown once however many texts meet it.
+TEST_F(EnglishSplitterTest, UnwritableCopyIsReportedOnceAndTheTextSegmented) {
+    std::filesystem::create_directories(directory_ / "taken");
     std::ofstream(directory_ / "blocker") << "x";
-    OverrideSegmentationDumpPath(directory_ / "blocker" / "segmented.txt");
-    std::u16string text = u"One. Two";
-    EXPECT_THROW(SplitEnglishSentences(text), FileError);
-    EXPECT_EQ(text, u"One. \nTwo");
+    const std::filesystem::path unwritable[] = {
+        directory_ / "taken",                      // a directory where the file should be
+        directory_ / "blocker" / "segmented.txt",  // a file where its folder should be
+    };
+    for (const auto& path : unwritable) {
+        SCOPED_TRACE(path.string());
+        testing::RecordingUserInterface userInterface;
+        OverrideSegmentationDumpPath(path);
+        for (int run = 0; run < 3; ++run) {
+            std::u16string text = u"First one. Second one.\r\n\r\n\r\nThird";
+            ASSERT_NO_THROW(SplitEnglishSentences(text));
+            EXPECT_EQ(text, u"First one. \nSecond one.\n\nThird");
+        }
+        ASSERT_EQ(userInterface.messages.size(), 1u);
+        EXPECT_NE(userInterface.messages[0].find(PathToUtf16(path)), std::u16string::npos);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(directory_ / "taken"));
 }
 
 TEST_F(EnglishSplitterTest, LastLineOfIndentationWithoutLineFeed) {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "util/Regex.h"
-#include "util/Utf.h"
+#include "base/Regex.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/icu/IcuEncodingService.h"
 #include "textfile/CharacterCosts.h"
 #include "textfile/TextFile.h"
@@ -77,9 +79,17 @@ TEST(Utf16ByteOrder, NeedsTextLikeUnits) {
     EXPECT_NE(Utf16ByteOrder(Encode(u"東京都千代田区", 932)), 1201u);
     EXPECT_FALSE(Utf16ByteOrder(Bytes("abcdefghijklmnopqrstuvwxyz")));
     EXPECT_FALSE(Utf16ByteOrder(Bytes("short")));  // fewer than 8 units decide nothing
-    // A lone surrogate does not occur in text.
-    const std::u16string loneTrail = u"abcd\xDC00" "efgh";
-    EXPECT_FALSE(Utf16ByteOrder(Utf16ToLittleEndianBytes(loneTrail)));
+    // A few lone surrogates are tolerated (text cut inside a pair), dozens are not.
+    const std::u16string japanese = u"東京都千代田区に住んでいます。毎朝、駅まで歩いて行きます。";
+    for (std::size_t at : {std::size_t{0}, std::size_t{7}, japanese.size()}) {
+        std::u16string cut = japanese;
+        cut.insert(at, 1, at == 0 ? u'\xDC00' : u'\xD83D');
+        EXPECT_EQ(Utf16ByteOrder(Utf16ToLittleEndianBytes(cut)), 1200u) << at;
+        EXPECT_EQ(Utf16ByteOrder(ConvertCodePage(Utf16ToLittleEndianBytes(cut), 1200, 1201)), 1201u) << at;
+    }
+    std::u16string riddled;
+    for (int i = 0; i < 8; ++i) riddled += u"abcd\xDC00";
+    EXPECT_FALSE(Utf16ByteOrder(Utf16ToLittleEndianBytes(riddled)));
 }
 
 TEST(DecideFromBytePatterns, LeavesOpenQuestionsToTheDetector) {
@@ -102,8 +112,73 @@ TEST_F(EncodingEvidenceTest, LeavesKoreanAndWesternTextToTheDetector) {
     for (const auto& bytes : samples) {
         ASSERT_FALSE(bytes.empty());
         EXPECT_FALSE(DecideFromCharacterCosts(bytes));
-        EXPECT_EQ(DetectCodePage(bytes), SelectCodePage(icu_.DetectCandidates(bytes, 3)));
+        EXPECT_EQ(DetectCodePage(bytes), SelectCodePage(icu_.DetectCandidates(bytes, 3), bytes));
     }
+}
+
+// German, French and Spanish text in windows-1252 and ISO-8859-1, with the letters and quotes that
+// make Shift_JIS pairs, is read as written.
+TEST_F(EncodingEvidenceTest, WesternTextIsReadAsWestern) {
+    const std::u16string texts[] = {
+        u"Die Größe der Datei hängt vom Inhalt ab. Für große Dateien dauert es länger.\n",
+        u"Il est arrivé à l'hôtel après minuit. Ça n'a pas été facile, même pour lui.\n",
+        u"¿Dónde está la estación? El señor pidió un café con leche y una tapa.\n",
+        u"It’s the “best” choice – don’t you think so?\n",
+        u"„Schön“, sagte sie – über die Straße.\n",
+    };
+    for (const auto& text : texts) {
+        const bool latin1 = std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit <= 0xFF; });
+        for (unsigned codePage : {1252u, 28591u}) {
+            if (codePage == 28591 && !latin1) continue;  // curly quotes have no ISO-8859-1 form
+            const ByteBlock bytes = Encode(text, codePage);
+            SCOPED_TRACE(std::to_string(codePage) + ": " + std::string(bytes.begin(), bytes.end()));
+            const unsigned detected = DetectCodePage(bytes);
+            std::u16string decoded;
+            bool hadBom = false;
+            DecodeToUtf16(bytes, detected, decoded, hadBom);
+            EXPECT_EQ(decoded, text);
+        }
+    }
+}
+
+// Decodes with ICU but detects every text as Western, as detectors have done with Shift_JIS.
+class WesternDetector : public IcuEncodingService {
+public:
+    std::vector<DetectionCandidate> DetectCandidates(ByteView, std::size_t) override {
+        return {{1252, 60, "windows-1252", "charset detector"}};
+    }
+};
+
+TEST(SelectCodePage, WesternBecomesShiftJisOnlyWhereTheBytesReadSo) {
+    WesternDetector detector;
+    InstallEncodingService(&detector);
+    const std::vector<DetectionCandidate> western = {{1252, 60, "windows-1252", "charset detector"}};
+    struct WesternCase {
+        const char* what;
+        ByteBlock bytes;
+        unsigned codePage;
+    };
+    const WesternCase cases[] = {
+        {"kanji-only Shift_JIS", Encode(u"会議資料配布", 932), 932},
+        {"Shift_JIS with kana", Encode(u"資料を配布します。", 932), 932},
+        {"half-width katakana", Encode(u"ｺﾝﾋﾟｭｰﾀ ｼｽﾃﾑ ｶﾞｲﾄﾞ", 932), 932},
+        {"German", Encode(u"Die Größe ändert sich.", 1252), 1252},
+        {"curly quotes", Encode(u"It’s “done”.", 1252), 1252},
+        {"lone accented capitals", Encode(u"Ärger über Öl", 1252), 1252},
+        {"no byte above 7F", Bytes("plain"), 1252},
+    };
+    // Weak CJK guesses below the Western verdict count only where the bytes read so.
+    const std::vector<DetectionCandidate> westernThenJapanese = {
+        {1252, 65, "windows-1252", "charset detector"}, {51932, 10, "EUC-JP", "charset detector"}};
+    EXPECT_EQ(SelectCodePage(westernThenJapanese, Encode(u"It’s “done”.", 1252)), 1252u);
+    EXPECT_EQ(SelectCodePage(westernThenJapanese, Encode(u"図書館利用案内", 51932)), 51932u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SelectCodePage(western, c.bytes), c.codePage);
+    }
+    // Through detection as a whole: what only the detector judges keeps the rule.
+    EXPECT_EQ(DetectCodePage(Encode(u"ｺﾝﾋﾟｭｰﾀ ｼｽﾃﾑ ｶﾞｲﾄﾞ", 932)), 932u);
+    InstallEncodingService(nullptr);
 }
 
 TEST(DecideFromCharacterCosts, NeedsAnEncodingService) {

@@ -84,7 +84,7 @@ TEST(DetectCodePage, AppliesTheSelectionRuleToCandidates) {
     const SelectionCase cases[] = {
         {"first accepted wins", {51932, 932}, 51932},
         {"an unaccepted first candidate is passed over", {28592, 932}, 932},
-        {"Western alone is read as Shift_JIS", {1252}, 932},
+        {"Western alone, with bytes that are no Shift_JIS, stays Western", {1252}, 1252},
         {"no accepted one: the first is used", {28592, 1252}, 28592},
         {"only three candidates are asked for", {28592, 28593, 28594, 932}, 28592},
         {"no candidate at all", {}, 0},
@@ -305,6 +305,28 @@ TEST_F(TextFileTest, FailedWritesThrowAndKeepTheOldFile) {
     } catch (const FileError& error) {
         EXPECT_EQ(error.Path(), "/dev/full");
     }
+}
+
+// A file its owner made read-only is refused as a direct write to it would be (also for root,
+// whom permissions do not stop), not replaced by the rename.
+TEST_F(TextFileTest, ReadOnlyFileIsRefusedAndKeptWhole) {
+    const auto path = directory_ / "protected.txt";
+    WriteBytes(path, "keep me");
+    ::chmod(path.c_str(), 0444);
+    try {
+        WriteTextFile(path, u"replacement", 1200, true);
+        FAIL() << "a read-only file was replaced";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Path(), path);
+    }
+    EXPECT_EQ(ReadBytes(path), "keep me");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0444u);
+    // Through a link, the target's protection counts.
+    std::filesystem::create_symlink("protected.txt", directory_ / "link.txt");
+    EXPECT_THROW(WriteTextFile(directory_ / "link.txt", u"x", 1200, true), FileError);
+    EXPECT_EQ(ReadBytes(path), "keep me");
 }
 
 TEST_F(TextFileTest, FullDiskLeavesTheOldFileWhole) {

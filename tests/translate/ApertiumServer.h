@@ -20,8 +20,8 @@
 #include <string>
 #include <thread>
 
+#include "base/Utf.h"
 #include "platform/curl/CurlFormPoster.h"
-#include "util/Utf.h"
 
 namespace kelvora::testing {
 

@@ -7,11 +7,11 @@
 #include <sstream>
 
 #include "app/cli/CliSupport.h"
+#include "base/Utf.h"
 #include "platform/curl/CurlFormPoster.h"
 #include "tests/translate/ApertiumServer.h"
 #include "tests/util/UtilTestSupport.h"
 #include "translate/WebTranslator.h"
-#include "util/Utf.h"
 
 namespace kelvora {
 namespace {

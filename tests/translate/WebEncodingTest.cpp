@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/Utf.h"
 #include "platform/icu/IcuEncodingService.h"
-#include "util/Utf.h"
 
 namespace kelvora {
 namespace {

@@ -6,10 +6,10 @@
 #include <deque>
 #include <functional>
 
+#include "base/Utf.h"
 #include "platform/curl/CurlFormPoster.h"
 #include "platform/icu/IcuEncodingService.h"
 #include "tests/translate/LoopbackServer.h"
-#include "util/Utf.h"
 
 namespace kelvora {
 namespace {

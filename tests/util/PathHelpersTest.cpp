@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 
+#include "tests/support/DirectoryReadFault.h"
 #include "tests/util/UtilTestSupport.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {
@@ -115,6 +117,43 @@ TEST(SplitPathList, Table) {
     for (const auto& c : cases) {
         SCOPED_TRACE(Utf16ToUtf8(c.list));
         EXPECT_EQ(SplitPathList(c.list), c.expected);
+    }
+}
+
+// File names are bytes; those that are not UTF-8 must survive the trip through UTF-16.
+TEST(PathBytes, RoundTripByteForByte) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"UTF-8", "/データ/a.txt", u"/データ/a.txt"},
+        {"Latin-1", "caf\xE9.txt", u"caf\xDCE9.txt"},
+        {"Shift_JIS", "\x83\x65\x83\x58\x83\x67.txt", u"\xDC83" u"e" u"\xDC83" u"X" u"\xDC83" u"g.txt"},
+        // Part of EUC-JP テスト happens to be well-formed UTF-8 (C6 A5 is U+01A5).
+        {"EUC-JP", "\xA5\xC6\xA5\xB9\xA5\xC8", u"\xDCA5\x01A5\xDCB9\xDCA5\xDCC8"},
+        {"truncated sequence", "a\xE3\x81", u"a\xDCE3\xDC81"},
+        // UTF-8 of the code point U+DCE9 is no UTF-8: its three bytes stay three, never one 0xE9.
+        {"encoded surrogate", "\xED\xB3\xA9", u"\xDCED\xDCB3\xDCA9"},
+        {"supplementary", "\xF0\x9F\x98\x80", u"\xD83D\xDE00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PathBytesToUtf16(c.bytes), c.text);
+        EXPECT_EQ(Utf16ToPathBytes(c.text), c.bytes);
+        EXPECT_EQ(Utf16ToPath(PathToUtf16(std::filesystem::path(c.bytes))).native(), c.bytes);
+    }
+    // Shown as text, an escaped byte is a replacement character.
+    EXPECT_EQ(Utf16ToUtf8(PathBytesToUtf16("caf\xE9")), "caf\xEF\xBF\xBD");
+
+    std::mt19937 random(20240516);
+    std::uniform_int_distribution<int> byte(1, 255);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 2000; ++round) {
+        std::string bytes;
+        for (int n = length(random); n > 0; --n) bytes.push_back(static_cast<char>(byte(random)));
+        ASSERT_EQ(Utf16ToPathBytes(PathBytesToUtf16(bytes)), bytes);
     }
 }
 
@@ -231,6 +270,76 @@ TEST_F(FileTreeTest, LinkCyclesAreNotFollowed) {
     std::vector<std::u16string> files;
     CollectDirectoryFiles(cancelFlag_, files, true, root_, u"");
     EXPECT_EQ(files.size(), 8u);
+}
+
+TEST_F(FileTreeTest, NamesThatAreNotUtf8ComeBackAsTheyAre) {
+    const std::string latin1 = "caf\xE9.txt";
+    const std::string shiftJis = "\x83\x65\x83\x58\x83\x67.txt";  // テスト.txt
+    tree_.Write("root/docs/" + latin1, "x");
+    tree_.Write("root/docs/" + shiftJis, "x");
+    const std::u16string docs = root_ + u"/docs";
+
+    std::vector<std::u16string> files;
+    CollectFilePaths(cancelFlag_, docs, files, false, u"*.txt");
+    std::vector<std::string> names;
+    for (const auto& file : files) {
+        EXPECT_TRUE(FileExists(file)) << Utf16ToUtf8(file);
+        names.push_back(Utf16ToPath(FileNameOf(file)).native());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{latin1, "d.txt", shiftJis}));
+
+    files.clear();
+    CollectFiles(cancelFlag_, docs, files, false, u"");
+    EXPECT_EQ(files, (std::vector<std::u16string>{u"/" + PathBytesToUtf16(latin1), u"/d.txt",
+                                                  u"/" + PathBytesToUtf16(shiftJis)}));
+
+    // The listed-file branch and a directory whose own name is not UTF-8.
+    tree_.Write("root/" + shiftJis + ".d/inner.txt", "x");
+    files.clear();
+    const std::u16string q = u"\"";
+    CollectFilePaths(cancelFlag_, q + docs + u"/" + PathBytesToUtf16(latin1) + q + u" " + q + root_ + u"/" +
+                                      PathBytesToUtf16(shiftJis + ".d") + q,
+                     files, false, u"");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(Utf16ToPath(files[0]), tree_.Path() / "root" / "docs" / latin1);
+    EXPECT_EQ(Utf16ToPath(files[1]), tree_.Path() / "root" / (shiftJis + ".d") / "inner.txt");
+}
+
+TEST_F(FileTreeTest, ReadErrorPartWayThroughADirectoryEndsOnlyThatDirectory) {
+    // More names than one read returns, so that the failing second read loses some.
+    constexpr int BigCount = 1000;
+    for (int i = 0; i < BigCount; ++i) {
+        tree_.Write("root/big/" + std::to_string(i) + std::string(100, 'n') + ".txt", "x");
+    }
+    const std::u16string big = root_ + u"/big";
+    const auto inBig = [&](const std::u16string& file) { return file.starts_with(big + u"/"); };
+    const auto bigFiles = [&](const std::vector<std::u16string>& files) {
+        return std::count_if(files.begin(), files.end(), inBig);
+    };
+
+    std::vector<std::u16string> files;
+    auto run = testing::RunWithDirectoryReadFailingPartWay(Utf16ToPath(big), [&] {
+        CollectFilePaths(cancelFlag_, root_, files, true, u"");
+    });
+    if (!run.available) GTEST_SKIP() << "this system refuses seccomp filters";
+    EXPECT_FALSE(run.thrown) << "the walk threw";
+    // What was read before the error is kept, and the rest of the tree is walked all the same.
+    EXPECT_GT(bigFiles(files), 0);
+    EXPECT_LT(bigFiles(files), BigCount);
+    const std::vector<std::u16string> rest(files.begin(), std::remove_if(files.begin(), files.end(), inBig));
+    EXPECT_EQ(Relative(rest), (std::vector<std::u16string>{u"/a.txt", u"/b.TXT", u"/c.doc", u"/docs/d.txt",
+                                                           u"/docs/deep/e.txt", u"/noext", u"/sub.txt/f.txt",
+                                                           u"/sub.txt/g.doc"}));
+
+    // The directory named in the list itself.
+    files.clear();
+    run = testing::RunWithDirectoryReadFailingPartWay(Utf16ToPath(big),
+                                                      [&] { CollectFiles(cancelFlag_, big, files, false, u""); });
+    EXPECT_FALSE(run.thrown) << "the walk threw";
+    EXPECT_GT(files.size(), 0u);
+    EXPECT_LT(files.size(), static_cast<std::size_t>(BigCount));
+    EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
 }
 
 TEST_F(FileTreeTest, ExistenceTests) {

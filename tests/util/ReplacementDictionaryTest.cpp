@@ -8,7 +8,7 @@
 #include "tests/util/UtilTestSupport.h"
 #include "textfile/FileError.h"
 #include "textfile/TextFile.h"
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {

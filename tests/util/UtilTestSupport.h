@@ -4,11 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace kelvora::testing {
 
@@ -51,6 +52,12 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The file's bytes; empty when it cannot be read.
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // UTF-16LE bytes of text, with the byte order mark FF FE in front when asked.
 inline std::string Utf16LeBytes(std::u16string_view text, bool withBom = true) {

@@ -1,4 +1,4 @@
-#include "util/JapaneseLocale.h"
+#include "base/JapaneseLocale.h"
 
 #include <clocale>
 #include <locale>

@@ -1,4 +1,4 @@
-#include "util/Regex.h"
+#include "base/Regex.h"
 
 namespace kelvora {
 

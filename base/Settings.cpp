@@ -1,4 +1,4 @@
-#include "util/Settings.h"
+#include "base/Settings.h"
 
 #include <cstdlib>
 

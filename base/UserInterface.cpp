@@ -1,8 +1,8 @@
-#include "util/UserInterface.h"
+#include "base/UserInterface.h"
 
 #include <cstdio>
 
-#include "util/Utf.h"
+#include "base/Utf.h"
 
 namespace kelvora {
 namespace {
