@@ -8,6 +8,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   qt6-base-dev libqt6svg6 fonts-ipafont-gothic xvfb xauth
   locales  # localedef and its sources: tests generate a comma locale
+  libcurl4-openssl-dev libcpp-httplib-dev apertium-apy apertium-eng-spa
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -44,7 +44,7 @@ int RunCommandLine(int argc, char** argv, CommandContext& context) {
     app.require_subcommand(1);
     for (RegisterCommand add : {RegisterAnalyzeCommand, RegisterDetectCommand, RegisterRomajiCommand, RegisterSniffCommand,
                                 RegisterDictCommand, RegisterFilesCommand, RegisterSearchCommand, RegisterReplaceCommand,
-                                RegisterCompareCommand}) {
+                                RegisterCompareCommand, RegisterTranslateCommand}) {
         add(app, context);
     }
 

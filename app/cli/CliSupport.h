@@ -52,5 +52,6 @@ void RegisterFilesCommand(CLI::App& app, CommandContext& context);
 void RegisterSearchCommand(CLI::App& app, CommandContext& context);
 void RegisterReplaceCommand(CLI::App& app, CommandContext& context);
 void RegisterCompareCommand(CLI::App& app, CommandContext& context);
+void RegisterTranslateCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace kelvora::cli
