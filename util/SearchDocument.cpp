@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "base/JapaneseLocale.h"
 #include "base/UserInterface.h"
@@ -87,6 +89,30 @@ void ForEachRegexMatch(const CancelFlag& cancelFlag, std::u16string_view text, c
     }
 }
 
+// The first unit equal to unit at or after from, four units at a time; npos when there is none.
+std::size_t FindUnit(std::u16string_view text, char16_t unit, std::size_t from) {
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t LowBits = 0x7FFF7FFF7FFF7FFFull;
+        const std::uint64_t pattern = 0x0001000100010001ull * unit;
+        for (; i + 4 <= text.size(); i += 4) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            const std::uint64_t difference = word ^ pattern;
+            // The high bit of each 16-bit lane is set exactly where the lane is zero.
+            const std::uint64_t equal = ~(((difference & LowBits) + LowBits) | difference | LowBits);
+            if (equal != 0) return i + static_cast<std::size_t>(std::countr_zero(equal)) / 16;
+        }
+    }
+    for (; i < text.size(); ++i) {
+        if (text[i] == unit) return i;
+    }
+    return std::u16string_view::npos;
+}
+
+// Needles shorter than this are found by their last unit rather than by skipping.
+constexpr std::size_t ShortNeedle = 4;
+
 // Finds a fixed needle with the Boyer-Moore-Horspool skip, its table keyed by the low byte of each
 // unit (units sharing a low byte share the smallest shift, which keeps every skip safe). Several
 // times faster than a first-unit scan on prose, where the first letter of a word is common.
@@ -101,8 +127,16 @@ public:
     std::size_t Find(std::u16string_view haystack, std::size_t from) const {
         const std::size_t length = needle_.size();
         if (length == 0 || haystack.size() < length) return std::u16string_view::npos;
-        if (length == 1) return haystack.find(needle_[0], from);
         const char16_t last = needle_[length - 1];
+        // Short needles (a word of two kanji) skip little: look for their last unit four at a time.
+        if (length < ShortNeedle) {
+            for (std::size_t end = from + length - 1;; ++end) {
+                end = FindUnit(haystack, last, end);
+                if (end == std::u16string_view::npos) return end;
+                const std::size_t at = end + 1 - length;
+                if (haystack.compare(at, length - 1, needle_.substr(0, length - 1)) == 0) return at;
+            }
+        }
         for (std::size_t at = from; at + length <= haystack.size();) {
             const char16_t unit = haystack[at + length - 1];
             if (unit == last && haystack.compare(at, length - 1, needle_.substr(0, length - 1)) == 0) return at;
