@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <locale>
 #include <ostream>
 #include <sstream>
 #include <utility>
@@ -30,6 +31,10 @@ void StreamUserInterface::ShowMessage(std::u16string_view text) { PrintMessage(e
 
 int RunCommandLine(int argc, char** argv, CommandContext& context) {
     SelectJapaneseLocale();
+    // Figures on the streams are for scripts as much as for people: never grouped ("1200", not
+    // "1,200"), whatever locale the streams were made under.
+    context.out.imbue(std::locale::classic());
+    context.err.imbue(std::locale::classic());
     InstallIcuEncodingService();
     InstallLibxmlNodeTextService();
     StreamUserInterface userInterface(context.err);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/cli/CliSupport.h"
+#include "tests/cli/CliTestSupport.h"
 #include "platform/icu/IcuEncodingService.h"
 #include "tests/util/UtilTestSupport.h"
 #include "textfile/TextFile.h"
@@ -18,29 +19,11 @@ using kelvora::testing::TemporaryDirectory;
 using kelvora::testing::ReadFileBytes;
 using kelvora::testing::Utf16LeBytes;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), "kelvora-cli");
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    std::ostringstream out, err;
-    CommandContext context{out, err};
-    const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), context);
-    return {status, out.str(), err.str()};
-}
-
 std::string Encode(std::u16string_view text, unsigned codePage) {
     IcuEncodingService icu;
     auto bytes = icu.Convert(Utf16ToLittleEndianBytes(text), 1200, codePage);
     return bytes ? std::string(bytes->begin(), bytes->end()) : std::string();
 }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 const std::u16string Before = u"来週の会議の資料を配布します。\n資料は受付で受け取ってください。\n";
 const std::u16string After = u"来週の会議の書類を配布します。\n書類は受付で受け取ってください。\n";

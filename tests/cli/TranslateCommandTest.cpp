@@ -8,31 +8,12 @@
 #include <sstream>
 
 #include "app/cli/CliSupport.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tests/translate/LoopbackServer.h"
 #include "tests/util/UtilTestSupport.h"
 
 namespace kelvora::cli {
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(std::vector<std::string> arguments, const std::string& input = "") {
-    arguments.insert(arguments.begin(), "kelvora-cli");
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    std::ostringstream out, err;
-    std::istringstream in(input);
-    CommandContext context{out, err};
-    context.in = &in;
-    const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), context);
-    return {status, out.str(), err.str()};
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // Google's page and an Apertium server on one loopback server; livedoor's host refuses
 // connections; the other services have no host. Each test runs in a process of its own, so the

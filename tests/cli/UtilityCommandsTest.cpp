@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/cli/CliSupport.h"
+#include "tests/cli/CliTestSupport.h"
 #include "tests/util/UtilTestSupport.h"
 #include "textfile/TextFile.h"
 #include "util/ReplacementDictionary.h"
@@ -19,26 +20,6 @@ namespace {
 
 using kelvora::testing::TemporaryDirectory;
 using kelvora::testing::Utf16LeBytes;
-
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCli(std::vector<std::string> arguments, const std::string& input = "") {
-    arguments.insert(arguments.begin(), "kelvora-cli");
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    std::ostringstream out, err;
-    std::istringstream in(input);
-    CommandContext context{out, err};
-    context.in = &in;
-    const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), context);
-    return {status, out.str(), err.str()};
-}
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(RomajiCommand, ConvertsArgumentAndStandardInput) {
     struct Case {
