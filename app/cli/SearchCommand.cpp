@@ -183,6 +183,7 @@ void RunReplace(const ReplaceOptions& options, CommandContext& context) {
     const auto targets = CollectTargets(options, context, failed);
     const std::u16string replacement = Utf8ToUtf16(options.replacement);
     std::size_t total = 0;
+    std::size_t files = 0;
     for (const auto& path : targets) {
         if (interrupted.load() != 0) break;
         // Searched first: a file without a match is never rewritten, and the count is known.
@@ -198,6 +199,7 @@ void RunReplace(const ReplaceOptions& options, CommandContext& context) {
             context.out << shown << ": " << hits.size() << " replacement" << (hits.size() == 1 ? "" : "s")
                         << " (dry run, nothing written)\n";
             total += hits.size();
+            ++files;
             continue;
         }
         if (document.ReplaceInFile(interrupted, path, options.regex, !options.ignoreCase, replacement)) {
@@ -207,7 +209,10 @@ void RunReplace(const ReplaceOptions& options, CommandContext& context) {
         }
         context.out << shown << ": " << hits.size() << " replacement" << (hits.size() == 1 ? "" : "s") << '\n';
         total += hits.size();
+        ++files;
     }
+    context.out << "in all: " << total << " replacement" << (total == 1 ? "" : "s") << " in " << files << " file"
+                << (files == 1 ? "" : "s") << (options.dryRun ? " (dry run, nothing written)" : "") << '\n';
     FinishOutput(context);
     if (interrupted.load() != 0) {
         PrintMessage(context.err, "interrupted; files already rewritten stay rewritten, no file is half-written");

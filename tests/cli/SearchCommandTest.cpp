@@ -63,6 +63,7 @@ TEST(SearchCommand, SearchesAndRewritesEachFileInItsOwnEncoding) {
         EXPECT_TRUE(Contains(replaced.out, std::string(file.name) + ": 2 replacements")) << replaced.out;
         EXPECT_EQ(ReadFileBytes(directory.Path() / file.name), file.encode(After));
     }
+    EXPECT_TRUE(Contains(replaced.out, "in all: 8 replacements in 4 files\n")) << replaced.out;
     EXPECT_EQ(ReadFileBytes(directory.Path() / "notes.md"), "資料\n");
     EXPECT_EQ(RunCli({"search", "--include", "*.txt", "資料", folder}).status, ExitFailure);  // nothing left
 }
