@@ -60,6 +60,11 @@ bool ReadPassword(CommandContext& context, bool confirm, std::string& password) 
         PrintMessage(context.err, "a password is needed: type it at the prompt, or give it as the first line of standard input");
         return false;
     }
+    // Anything else would be changed on its way to the archiver, and the archive locked for good.
+    if (!IsValidUtf8(password)) {
+        PrintMessage(context.err, "the password is not valid UTF-8");
+        return false;
+    }
     return true;
 }
 

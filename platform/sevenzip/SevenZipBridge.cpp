@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -286,7 +287,15 @@ int Execute(std::string_view commandLine, std::string& message) {
         return NotRun;
     }
     const std::string archive = Absolute(request.archive);
-    const std::string input = request.hasPassword ? request.password + "\n" : std::string();
+    std::string input = request.hasPassword ? request.password + "\n" : std::string();
+    // The password leaves no copy behind in freed memory.
+    struct Wipe {
+        std::string& text;
+        ~Wipe() {
+            std::fill(text.begin(), text.end(), '\0');
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+        }
+    } wipeInput{input}, wipePassword{request.password};
     const bool adds = request.command == "a" || request.command == "u";
     const bool extracts = request.command == "e" || request.command == "x";
 

@@ -68,6 +68,8 @@ TEST_F(ArchiveCommand, TroubleWithArgumentsOrPassword) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_TRUE(Contains(outcome.err, "password")) << outcome.err;
     EXPECT_FALSE(fs::exists(archive));
+    EXPECT_EQ(RunCli({"archive", "create", (directory / "notes").string(), archive}, "\xE9t\xE9\n").status, 2);
+    EXPECT_FALSE(fs::exists(archive));
     EXPECT_EQ(RunCli({"archive"}).status, 2);
 }
 

@@ -129,6 +129,12 @@ TEST_F(SevenZipArchive, MissingFolderOrArchiveIsAFailure) {
     outcome = ExtractEncryptedArchive(U(directory / "missing.7z"), U(directory / "out"), u"pw");
     EXPECT_FALSE(outcome.succeeded);
     EXPECT_FALSE(outcome.message.empty());
+    // The password crosses as one line: a line break in it is refused, not cut.
+    fs::create_directories(directory / "in");
+    outcome = CreateEncryptedArchive(U(directory / "in"), U(directory / "a.7z"), u"two\nlines");
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_NE(Utf16ToUtf8(outcome.message).find("line break"), std::string::npos);
+    EXPECT_FALSE(fs::exists(directory / "a.7z"));
 }
 
 TEST_F(SevenZipArchive, LongMessageKeepsItsEnd) {
