@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev libqt6svg6 fonts-ipafont-gothic xvfb xauth
   locales  # localedef and its sources: tests generate a comma locale
   libcurl4-openssl-dev libcpp-httplib-dev apertium-apy apertium-eng-spa
+  7zip  # the archiver program behind the archive subcommand (7zz)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/icu/IcuEncodingService.h"
+#include "platform/sevenzip/DlopenArchiverLoader.h"
 #include "platform/xml/LibxmlNodeTextService.h"
 #include "textfile/FileError.h"
 #include "base/JapaneseLocale.h"
@@ -37,6 +38,7 @@ int RunCommandLine(int argc, char** argv, CommandContext& context) {
     context.err.imbue(std::locale::classic());
     InstallIcuEncodingService();
     InstallLibxmlNodeTextService();
+    InstallDlopenArchiverLoader();
     StreamUserInterface userInterface(context.err);
     InstallUserInterface(&userInterface);
     struct Uninstall {
@@ -49,7 +51,7 @@ int RunCommandLine(int argc, char** argv, CommandContext& context) {
     app.require_subcommand(1);
     for (RegisterCommand add : {RegisterAnalyzeCommand, RegisterDetectCommand, RegisterRomajiCommand, RegisterSniffCommand,
                                 RegisterDictCommand, RegisterFilesCommand, RegisterSearchCommand, RegisterReplaceCommand,
-                                RegisterCompareCommand, RegisterTranslateCommand}) {
+                                RegisterCompareCommand, RegisterTranslateCommand, RegisterArchiveCommand}) {
         add(app, context);
     }
 

@@ -53,5 +53,6 @@ void RegisterSearchCommand(CLI::App& app, CommandContext& context);
 void RegisterReplaceCommand(CLI::App& app, CommandContext& context);
 void RegisterCompareCommand(CLI::App& app, CommandContext& context);
 void RegisterTranslateCommand(CLI::App& app, CommandContext& context);
+void RegisterArchiveCommand(CLI::App& app, CommandContext& context);
 
 }  // namespace kelvora::cli
