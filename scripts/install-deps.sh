@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev libqt6svg6 fonts-ipafont-gothic xvfb xauth
   locales  # localedef and its sources: tests generate a comma locale
   libcurl4-openssl-dev libcpp-httplib-dev apertium-apy apertium-eng-spa
-  clang  # the fuzz targets (scripts/fuzz.sh): libFuzzer and the sanitizers come with it
+  clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): libFuzzer and the sanitizer runtimes
 )
 missing=()
 for p in "${packages[@]}"; do
