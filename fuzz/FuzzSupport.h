@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
@@ -36,10 +38,21 @@ inline std::u16string BytesToUnits(const std::uint8_t* data, std::size_t size) {
     return units;
 }
 
-// A file under the temporary directory named for this process, so parallel runs never meet.
+// A file under the temporary directory named for this process, so parallel runs never meet;
+// removed when the process ends normally (libFuzzer ends a timed run through exit()).
 inline std::filesystem::path ScratchPath(std::string_view name) {
-    return std::filesystem::temp_directory_path() /
-           ("kelvora-fuzz-" + std::to_string(::getpid()) + "-" + std::string(name));
+    struct Scratch {
+        std::vector<std::filesystem::path> paths;
+        ~Scratch() {
+            std::error_code ignored;
+            for (const auto& path : paths) std::filesystem::remove(path, ignored);
+        }
+    };
+    static Scratch scratch;
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kelvora-fuzz-" + std::to_string(::getpid()) + "-" + std::string(name));
+    scratch.paths.push_back(path);
+    return path;
 }
 
 // Swallows every message: the code under test reports bad input through the user interface, and
