@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/icu/IcuEncodingService.h"
 #include "textfile/CodePages.h"
 #include "textfile/TextFile.h"
 
@@ -44,12 +43,7 @@ bool IsWellFormedUtf8(kelvora::ByteView bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kelvora;
-    static const bool ready = [] {
-        fuzz::InstallSilentUserInterface();
-        InstallIcuEncodingService();
-        return true;
-    }();
-    (void)ready;
+    fuzz::InstallSilentIcuServices();
     const ByteView bytes(data, size);
     std::vector<DetectionCandidate> candidates;
     const unsigned codePage = DetectCodePage(bytes, candidates);

@@ -6,19 +6,13 @@
 #include <cstdint>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/icu/IcuEncodingService.h"
 #include "textfile/CodePages.h"
 #include "textfile/EncodingEvidence.h"
 #include "textfile/JapaneseEncodingSniffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kelvora;
-    static const bool ready = [] {
-        fuzz::InstallSilentUserInterface();
-        InstallIcuEncodingService();
-        return true;
-    }();
-    (void)ready;
+    fuzz::InstallSilentIcuServices();
     const ByteView bytes(data, size);
 
     if (const auto verdict = DecideFromBytePatterns(bytes)) FUZZ_CHECK(verdict->codePage != CodePageNone);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "base/UserInterface.h"
+#include "platform/icu/IcuEncodingService.h"
 #include "textfile/Bytes.h"
 
 namespace kelvora::fuzz {
@@ -65,6 +66,16 @@ public:
 inline void InstallSilentUserInterface() {
     static SilentUserInterface silent;
     InstallUserInterface(&silent);
+}
+
+// The silent user interface and ICU's encoding service, installed once for the process.
+inline void InstallSilentIcuServices() {
+    static const bool installed = [] {
+        InstallSilentUserInterface();
+        InstallIcuEncodingService();
+        return true;
+    }();
+    (void)installed;
 }
 
 }  // namespace kelvora::fuzz

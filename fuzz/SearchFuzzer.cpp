@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/icu/IcuEncodingService.h"
 #include "textfile/TextFile.h"
 #include "util/SearchDocument.h"
 
@@ -34,12 +33,7 @@ std::size_t NaiveFindIgnoringCase(std::u16string_view haystack, std::u16string_v
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace kelvora;
-    static const bool ready = [] {
-        fuzz::InstallSilentUserInterface();
-        InstallIcuEncodingService();
-        return true;
-    }();
-    (void)ready;
+    fuzz::InstallSilentIcuServices();
     if (size < 2) return 0;
     const bool regexMode = (data[0] & 1) != 0;
     const bool caseSensitive = (data[0] & 2) != 0;

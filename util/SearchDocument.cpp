@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 #include "base/JapaneseLocale.h"
 #include "base/UserInterface.h"
@@ -332,10 +333,21 @@ void AddHit(std::vector<SearchHit>& hits, std::u16string_view text, std::size_t 
 std::size_t ReplaceInText(const CancelFlag& cancelFlag, std::u16string& text, bool regexMode, bool caseSensitive,
                           const Regex& compiled, std::u16string_view find, std::u16string_view replacement) {
     if (regexMode) {
+        // One pass that counts and replaces, as regex_replace walks the matches.
         const RegexSubject subject = ToRegexSubject(text);
-        const std::size_t count = static_cast<std::size_t>(
-            std::distance(boost::wsregex_iterator(subject.begin(), subject.end(), compiled), boost::wsregex_iterator()));
-        if (count > 0) text = FromRegexSubject(boost::regex_replace(subject, compiled, ToRegexSubject(replacement)));
+        const RegexSubject format = ToRegexSubject(replacement);
+        RegexSubject result;
+        std::size_t count = 0;
+        auto copiedTo = subject.cbegin();
+        for (boost::wsregex_iterator it(subject.begin(), subject.end(), compiled), end; it != end; ++it) {
+            result.append(copiedTo, (*it)[0].first);
+            it->format(std::back_inserter(result), format);
+            copiedTo = (*it)[0].second;
+            ++count;
+        }
+        if (count == 0) return 0;
+        result.append(copiedTo, subject.cend());
+        text = FromRegexSubject(result);
         return count;
     }
     if (find.empty()) return 0;

@@ -140,15 +140,23 @@ bool SetUpDocument(const PatternOptions& options, SearchDocument& document, Comm
     return true;
 }
 
+// The pattern set on the document and the files to visit; false after a usage error is reported.
+bool PrepareRun(const PatternOptions& options, SearchDocument& document, std::vector<std::filesystem::path>& targets,
+                bool& failed, CommandContext& context) {
+    if (!SetUpDocument(options, document, context)) {
+        context.exitStatus = ExitUsage;
+        return false;
+    }
+    targets = CollectTargets(options, context, failed);
+    return true;
+}
+
 void RunSearch(const SearchOptions& options, CommandContext& context) {
     InterruptScope interruptScope;
     SearchDocument document;
-    if (!SetUpDocument(options, document, context)) {
-        context.exitStatus = ExitUsage;
-        return;
-    }
+    std::vector<std::filesystem::path> targets;
     bool failed = false;
-    const auto targets = CollectTargets(options, context, failed);
+    if (!PrepareRun(options, document, targets, failed, context)) return;
     const bool highlight = &context.out == &std::cout && ::isatty(STDOUT_FILENO) != 0 && !options.json;
     std::size_t found = 0;
     for (const auto& path : targets) {
@@ -175,12 +183,9 @@ void RunSearch(const SearchOptions& options, CommandContext& context) {
 void RunReplace(const ReplaceOptions& options, CommandContext& context) {
     InterruptScope interruptScope;
     SearchDocument document;
-    if (!SetUpDocument(options, document, context)) {
-        context.exitStatus = ExitUsage;
-        return;
-    }
+    std::vector<std::filesystem::path> targets;
     bool failed = false;
-    const auto targets = CollectTargets(options, context, failed);
+    if (!PrepareRun(options, document, targets, failed, context)) return;
     const std::u16string replacement = Utf8ToUtf16(options.replacement);
     std::size_t total = 0;
     std::size_t files = 0;
