@@ -36,13 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dictionary.RebuildEntryList();
     dictionary.SortEntriesByValue();
     dictionary.SortEntriesByKey();
-    // A key holding a line break (a line without TAB runs into the next key, a blank line too)
-    // does not survive a save: the loader's line pattern reads such a line differently when it
-    // follows another entry. Known and written down in fuzz/README.md; the round trip is checked
-    // for every other dictionary.
-    for (const DictionaryEntry& entry : dictionary.Entries()) {
-        if (entry.key.find_first_of(u"\r\n") != std::u16string::npos) return 0;
-    }
     dictionary.SaveToFile(saved);
     ReplacementDictionary reloaded;
     FUZZ_CHECK(reloaded.LoadFromFile(saved));

@@ -139,8 +139,17 @@ bool ReplacementDictionary::LoadFromFile(const std::filesystem::path& path) {
         RegexMatch match;
         // Each search starts afresh behind the last match, so "^" matches there.
         while (begin != subject.cend() && boost::regex_search(begin, subject.cend(), match, pattern)) {
-            found.emplace_back(FromRegexSubject(std::wstring_view(&*match[1].first, static_cast<std::size_t>(match[1].length()))),
-                               FromRegexSubject(std::wstring_view(&*match[2].first, static_cast<std::size_t>(match[2].length()))));
+            std::u16string key =
+                FromRegexSubject(std::wstring_view(&*match[1].first, static_cast<std::size_t>(match[1].length())));
+            // A match may start on a blank line ("^" matches after any line break once a search
+            // has passed an entry-less line); those line breaks separate records and are no part of
+            // the key. Kept, they would make a key that no saved file can hold: behind another
+            // entry its leading line break is read as that entry's line end.
+            key.erase(0, key.find_first_not_of(u"\r\n"));
+            if (!key.empty()) {
+                found.emplace_back(std::move(key), FromRegexSubject(std::wstring_view(
+                                                       &*match[2].first, static_cast<std::size_t>(match[2].length()))));
+            }
             begin = match[0].second;
         }
     } catch (const std::runtime_error&) {

@@ -242,6 +242,9 @@ TEST_F(DictionaryFileTest, LoadsEntriesAsTheLinePatternReadsThem) {
         {"further columns ignored", u"key\tvalue\tcomment\n", {{u"key", u"value"}}},
         {"empty value skipped", u"key\t\nb\tc\n", {{u"b", u"c"}}},
         {"line without TAB runs into the next key", u"loose\nk\tv\n", {{u"loose\nk", u"v"}}},
+        // The blank line is no part of the key: kept, it made keys that no saved file can hold.
+        {"blank line before a key", u"k\t\n\nx\tv\n", {{u"x", u"v"}}},
+        {"blank line before a line starting with TAB", u"a\tw\nk\t\n\n\tv\n", {{u"a", u"w"}}},
         {"blank lines between entries", u"a\tb\r\n\r\n\r\nc\td\r", {{u"a", u"b"}, {u"c", u"d"}}},
         // Formerly lost: the last entry without a line end.
         {"last line without line end", u"a\tb\nc\td", {{u"a", u"b"}, {u"c", u"d"}}},
