@@ -68,7 +68,12 @@ bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, Se
     const CancelFlag neverCancelled{0};
     std::u16string text;
     bool hadBom = false;
-    ReadTextFile(neverCancelled, path, text, hadBom);
+    std::string readError;
+    ReadTextFile(neverCancelled, path, text, hadBom, readError);
+    if (readError == FileTooLargeReason) {
+        view.ShowMessage(FormatMessage(TooLargeMessage, PathToUtf16(path)));
+        return false;
+    }
     // A NUL character does not occur in text: the file is binary, or an encoding went undetected.
     // Analysing it would write pages of garbage as sentences. Nor may a file with content that
     // decodes to nothing (no code page found, no converter) pass as an empty text.

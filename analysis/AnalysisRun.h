@@ -14,6 +14,7 @@ namespace kelvora {
 
 inline constexpr char16_t OpenFailedMessage[] = u"%s を開けませんでした。";
 inline constexpr char16_t NotTextMessage[] = u"%s はテキストファイルではないため、解析しませんでした。";
+inline constexpr char16_t TooLargeMessage[] = u"%s は 4 GiB 以上あるため、解析しませんでした。";
 
 struct ResultFilePaths {
     std::filesystem::path similar;  // name.sim.ext

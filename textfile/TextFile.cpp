@@ -179,7 +179,7 @@ ByteBlock ReadWholeFile(const std::filesystem::path& path, std::string* error) {
     if (::fstat(fd.Get(), &info) != 0) return fail(ErrnoText(errno));
     if (S_ISDIR(info.st_mode)) return fail(ErrnoText(EISDIR));
     if (S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) > MaxFileSize) {
-        return fail("file too large (4 GiB or more)");
+        return fail(FileTooLargeReason);
     }
     ByteBlock bytes;
     // Read to the end rather than trusting the size: pipes have none, and files can grow. The
@@ -195,7 +195,7 @@ ByteBlock ReadWholeFile(const std::filesystem::path& path, std::string* error) {
         }
         if (got == 0) break;
         filled += static_cast<std::size_t>(got);
-        if (filled > MaxFileSize) return fail("file too large (4 GiB or more)");
+        if (filled > MaxFileSize) return fail(FileTooLargeReason);
     }
     bytes.resize(filled);
     if (error) error->clear();
@@ -299,10 +299,15 @@ std::size_t DecodeToUtf16(ByteView bytes, unsigned codePage, std::u16string& tex
 
 unsigned ReadTextFile(const CancelFlag& cancelFlag, const std::filesystem::path& path, std::u16string& text,
                       bool& hadBom) {
+    std::string error;
+    return ReadTextFile(cancelFlag, path, text, hadBom, error);
+}
+
+unsigned ReadTextFile(const CancelFlag& cancelFlag, const std::filesystem::path& path, std::u16string& text,
+                      bool& hadBom, std::string& error) {
     text.clear();
     hadBom = false;
     BusyCursor busy;
-    std::string error;
     ByteBlock bytes = ReadWholeFile(path, &error);
     if (!error.empty()) return CodePageNone;
     if (cancelFlag.load() != 0) return CodePageNone;

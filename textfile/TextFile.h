@@ -31,6 +31,13 @@ struct ByteOrderMark {
 // opened or read (text then stays empty). Files of 4 GiB or more are refused the same way.
 unsigned ReadTextFile(const CancelFlag& cancelFlag, const std::filesystem::path& path, std::u16string& text,
                       bool& hadBom);
+// Why a file of 4 GiB or more is refused, as ReadWholeFile and ReadTextFile say it.
+inline constexpr char FileTooLargeReason[] = "file too large (4 GiB or more)";
+
+// The same; when the file cannot be opened or read, or is too large, error says why in words
+// ("Permission denied", "file too large (4 GiB or more)"); it is emptied otherwise.
+unsigned ReadTextFile(const CancelFlag& cancelFlag, const std::filesystem::path& path, std::u16string& text,
+                      bool& hadBom, std::string& error);
 
 // Writes text converted to codePage, preceded by that code page's byte order mark when withBom is
 // true and it has one (1200, 1201, 65001). The file is replaced whole: the bytes go to a temporary

@@ -188,13 +188,14 @@ void SearchDocument::Load(const CancelFlag& cancelFlag, const std::filesystem::p
     fileName_ = FileNameOf(shownPath);
     textMode_ = true;
     notWellFormedXml_ = false;
+    loadFailure_.clear();
     if (LowerExtension(shownPath) == u".xml" && !nodeQuery_.empty()) {
         textMode_ = CollectXmlNodeTexts(path, nodeQuery_, text);
         notWellFormedXml_ = textMode_;
     }
     // Node texts keep the code page and mark of the last text read: the XML file is rewritten
     // through the XML service, in its own declared encoding.
-    if (textMode_) codePage = ReadTextFile(cancelFlag, path, text, hasBom);
+    if (textMode_) codePage = ReadTextFile(cancelFlag, path, text, hasBom, loadFailure_);
 }
 
 void SearchDocument::LoadForSearch(const CancelFlag& cancelFlag, const std::filesystem::path& path) {
@@ -273,6 +274,7 @@ bool SearchDocument::ReplaceInFile(const CancelFlag& cancelFlag, const std::file
     // Nothing decoded (cancelled, unreadable, no code page) or not text: nothing may be written.
     if (cancelFlag.load() != 0) return Fail("cancelled");
     if (notWellFormedXml_) return Fail("not well-formed XML (or its nodes could not be read); left unchanged");
+    if (!loadFailure_.empty()) return Fail(loadFailure_);
     if (codePage == CodePageNone) return Fail("the file could not be read or its encoding not recognised");
     if (HoldsNul(text)) return Fail("not a text file");
     std::u16string replaced = text;

@@ -75,6 +75,10 @@ public:
 
     // Why the last ReplaceInFile failed, in words; empty after a success.
     const std::string& FailureReason() const { return failureReason_; }
+    // Why the file of the last load could not be read ("Permission denied", "file too large (4 GiB
+    // or more)"); empty when it was read. A search of such a file finds nothing, which must not be
+    // taken for "no match".
+    const std::string& LoadFailure() const { return loadFailure_; }
 
     bool TextMode() const { return textMode_; }
     const std::u16string& Pattern() const { return pattern_; }
@@ -100,6 +104,7 @@ private:
     bool textMode_ = true;
     bool notWellFormedXml_ = false;  // an .xml file with a node query that did not load as XML
     std::string failureReason_;
+    std::string loadFailure_;
     Regex compiledPattern_;
     std::u16string pattern_;
     std::u16string nodeQuery_;

@@ -23,11 +23,16 @@ void RunCompare(const CompareOptions& options, CommandContext& context) {
     for (const auto& [name, document] : {std::pair{&options.oldFile, &oldDocument}, std::pair{&options.newFile, &newDocument}}) {
         const std::filesystem::path path(*name);
         if (!FileExists(PathToUtf16(path)) || DirectoryExists(PathToUtf16(path))) {
-            ReportFailure(context, *name, "No such file");
+            ReportFailure(context, *name, DirectoryExists(PathToUtf16(path)) ? "Is a directory" : "No such file");
             context.exitStatus = ExitUsage;
             return;
         }
         document->LoadLines(neverCancelled, path);
+        if (!document->LoadFailure().empty()) {
+            ReportFailure(context, *name, document->LoadFailure());
+            context.exitStatus = ExitUsage;
+            return;
+        }
         const bool hasContent = std::filesystem::file_size(path) > 0;
         if (hasContent && (document->codePage == 0 || document->text.find(u'\0') != std::u16string::npos)) {
             ReportFailure(context, *name, "not a text file in an encoding Kelvora reads");

@@ -163,6 +163,11 @@ void RunSearch(const SearchOptions& options, CommandContext& context) {
         if (interrupted.load() != 0) break;
         std::vector<SearchHit> hits;
         document.Search(interrupted, path, options.regex, !options.ignoreCase, hits, options.context);
+        if (!document.LoadFailure().empty()) {
+            PrintMessage(context.err, path.string() + ": not searched: " + document.LoadFailure());
+            failed = true;
+            continue;
+        }
         // Binary files are passed over, as text searches do; one the user named is said so.
         if (!hits.empty() && document.text.find(u'\0') != std::u16string::npos) {
             const bool named = std::find(options.paths.begin(), options.paths.end(), path.string()) != options.paths.end();
@@ -194,6 +199,11 @@ void RunReplace(const ReplaceOptions& options, CommandContext& context) {
         // Searched first: a file without a match is never rewritten, and the count is known.
         std::vector<SearchHit> hits;
         document.Search(interrupted, path, options.regex, !options.ignoreCase, hits, 0);
+        if (!document.LoadFailure().empty()) {
+            PrintMessage(context.err, path.string() + ": not changed: " + document.LoadFailure());
+            failed = true;
+            continue;
+        }
         if (hits.empty()) continue;
         const std::string shown = path.string();
         if (options.dryRun) {

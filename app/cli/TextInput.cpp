@@ -79,7 +79,17 @@ bool ReadInputText(const std::string& name, CommandContext& context, std::u16str
     }
     const CancelFlag neverCancelled{0};
     bool hadBom = false;
-    const unsigned codePage = ReadTextFile(neverCancelled, name, text, hadBom);
+    std::string error;
+    const unsigned codePage = ReadTextFile(neverCancelled, name, text, hadBom, error);
+    if (!error.empty()) {
+        ReportFailure(context, name, error);
+        return false;
+    }
+    // A NUL character does not occur in text: the file is binary, or its encoding went undetected.
+    if (text.find(u'\0') != std::u16string::npos) {
+        ReportFailure(context, name, "not a text file (it holds NUL characters)");
+        return false;
+    }
     // Nothing decoded from a file that has content (beyond a byte order mark) is a failure, not
     // an empty text.
     std::error_code sizeError;

@@ -225,6 +225,16 @@ TEST_F(AnalysisRunTest, BinaryFileIsRefusedClearly) {
     EXPECT_FALSE(std::filesystem::exists(directory_ / "image.sim.png"));
 }
 
+TEST_F(AnalysisRunTest, FileOfFourGibibytesIsRefusedAsTooLarge) {
+    const auto input = directory_ / "huge.txt";
+    WriteBytes(input, "");
+    std::filesystem::resize_file(input, (std::uintmax_t{1} << 32) + 1);  // sparse: takes no room
+    EXPECT_FALSE(RunAnalysis(view_, input).analysed);
+    ASSERT_EQ(view_.messages.size(), 1u);
+    EXPECT_EQ(view_.messages[0], PathToUtf16(input) + u" は 4 GiB 以上あるため、解析しませんでした。");
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "huge.sim.txt"));
+}
+
 TEST_F(AnalysisRunTest, ContentThatDecodesToNothingIsRefused) {
     // Without a conversion service Shift_JIS bytes decode to nothing: that is no empty text.
     InstallEncodingService(nullptr);

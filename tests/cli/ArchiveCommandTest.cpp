@@ -73,6 +73,26 @@ TEST_F(ArchiveCommand, TroubleWithArgumentsOrPassword) {
     EXPECT_EQ(RunCli({"archive"}).status, 2);
 }
 
+// An archive cut short or not an archive at all: the archiver's failure is reported and nothing is
+// extracted.
+TEST_F(ArchiveCommand, DamagedArchivesExtractNothing) {
+    UseBuiltLibrary();
+    fs::create_directories(directory / "notes");
+    testing::WriteBytes(directory / "notes" / "a.txt", std::string(100000, 'a'));
+    const fs::path archive = directory / "notes.7z";
+    ASSERT_EQ(RunCli({"archive", "create", (directory / "notes").string(), archive.string()}, "pw\n").status, 0);
+    fs::resize_file(archive, fs::file_size(archive) / 2);
+    testing::WriteBytes(directory / "text.7z", "This is no archive.\n");
+    for (const fs::path& damaged : {archive, directory / "text.7z"}) {
+        SCOPED_TRACE(damaged.string());
+        const fs::path out = directory / ("out-" + damaged.stem().string());
+        const auto outcome = RunCli({"archive", "extract", damaged.string(), out.string()}, "pw\n");
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_TRUE(Contains(outcome.err, "kelvora-cli: ")) << outcome.err;
+        EXPECT_TRUE(fs::is_empty(out));
+    }
+}
+
 // The program finds the archiver library beside itself when no setting names one; the password
 // comes from a pipe.
 TEST_F(ArchiveCommand, BuiltProgramFindsItsLibrary) {

@@ -84,5 +84,29 @@ TEST_F(TranslateCommandTest, NoServiceConfigured) {
     EXPECT_TRUE(Contains(outcome.err, "no service is configured")) << outcome.err;
 }
 
+// A server that never answers and one whose answer has no end: each service is named with what
+// went wrong, within the time limit, and the services that did answer are printed.
+TEST_F(TranslateCommandTest, SilentAndEndlessServers) {
+    kelvora::testing::LoopbackServer endless;
+    endless.Route("/translate_t", [](const httplib::Request&, httplib::Response& response) {
+        response.set_chunked_content_provider("text/html", [](std::size_t, httplib::DataSink& sink) {
+            const std::string chunk(64 * 1024, 'x');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    const auto silent = kelvora::testing::SilentPort();
+    directory_.Write("kelvora/kelvora.ini", "[translation]\n"
+                                            "google_host = " + endless.Host() + "\n"
+                                            "livedoor_host = " + silent.Host() + "\n"
+                                            "apertium_host = " + server_.Host() + "\n"
+                                            "timeout_seconds = 2\n"
+                                            "max_answer_bytes = 1000000\n");
+    const Outcome outcome = RunCli({"translate", "--pair", "English to Japanese", "-s", "google", "-s", "livedoor", "x"});
+    EXPECT_EQ(outcome.status, ExitFailure);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(Contains(outcome.err, "google: no answer from " + endless.Host())) << outcome.err;
+    EXPECT_TRUE(Contains(outcome.err, "livedoor: no answer from " + silent.Host())) << outcome.err;
+}
+
 }  // namespace
 }  // namespace kelvora::cli
