@@ -267,6 +267,10 @@ TEST_F(BadInputTest, FullDiskLosesNothing) {
     const Outcome analyze = RunCli({"analyze", "--lang", "en", input.string()});
     EXPECT_EQ(analyze.status, 1);
     EXPECT_TRUE(Contains(analyze.err, "No space left on device")) << analyze.err;
+    // Neither a partial result file nor a temporary one is left behind.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(mountPoint)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});
     // The rewrite needs room for the new file beside the old one before it replaces it.
     const Outcome replace = RunCli({"replace", "Sentence", "Line", input.string()});
     EXPECT_EQ(replace.status, 1);
