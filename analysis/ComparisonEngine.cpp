@@ -19,21 +19,47 @@ namespace {
 
 constexpr std::uint32_t NoPosition = UINT32_MAX;
 
-// A similar pair of lengths m <= n needs 5L >= 2(m + n) with L <= m, hence 3m >= 2n, and
-// m + n <= MaxComparedLength. So a sentence of length h only meets partners from
-// ceil(2h / 3) to min(floor(3h / 2), MaxComparedLength - h) units long.
-constexpr std::size_t ShortestPartner(std::size_t length) { return (2 * length + 2) / 3; }
-constexpr std::size_t LongestPartner(std::size_t length) {
-    return length >= MaxComparedLength ? 0 : std::min(3 * length / 2, MaxComparedLength - length);
-}
-constexpr std::size_t LongestComparable() {
-    std::size_t length = 1;
-    while (ShortestPartner(length + 1) <= LongestPartner(length + 1)) ++length;
-    return length;
-}
-// Longer sentences can never be similar to anything; they head groups of their own.
-constexpr std::size_t LongestComparableLength = LongestComparable();
-constexpr std::size_t MaxPatternWords = (LongestComparableLength + 63) / 64;
+// Which lengths can meet under the decision's rule. A similar pair of lengths m <= n needs
+// 2bL >= a(m + n) for the threshold a / b, with L <= m, hence (2b - a)m >= an, and m + n <= the
+// longest total compared. So a sentence of length h only meets partners from ceil(ah / (2b - a))
+// to min(floor((2b - a)h / a), maxTotal - h) units long. At 0.8 that is ceil(2h / 3) to
+// floor(3h / 2).
+class LengthRule {
+public:
+    LengthRule(const PairRule& rule, const SentenceList& sentences)
+        : rule_(rule), numerator_(rule.threshold.numerator),
+          spread_(std::uint64_t{2} * rule.threshold.denominator - rule.threshold.numerator) {
+        std::size_t longestSentence = 0;
+        for (const auto& sentence : sentences) longestSentence = std::max(longestSentence, sentence.size());
+        std::size_t length = 0;
+        while (length < longestSentence && ShortestPartner(length + 1) <= LongestPartner(length + 1)) ++length;
+        longestComparable_ = length;
+    }
+
+    std::size_t ShortestPartner(std::size_t length) const { return ShortestPartner(length, numerator_, spread_); }
+    std::size_t LongestPartner(std::size_t length) const { return LongestPartner(length, numerator_, spread_, rule_.maxTotal); }
+    std::size_t MaxTotal() const { return rule_.maxTotal; }
+
+    static std::size_t ShortestPartner(std::size_t length, std::uint64_t numerator, std::uint64_t spread) {
+        return static_cast<std::size_t>((numerator * length + spread - 1) / spread);
+    }
+    static std::size_t LongestPartner(std::size_t length, std::uint64_t numerator, std::uint64_t spread, std::size_t maxTotal) {
+        if (length >= maxTotal) return 0;
+        return static_cast<std::size_t>(std::min<std::uint64_t>(spread * length / numerator, maxTotal - length));
+    }
+    static std::uint64_t Spread(const ThresholdFraction& threshold) {
+        return std::uint64_t{2} * threshold.denominator - threshold.numerator;
+    }
+    // Longer sentences can never be similar to anything; they head groups of their own.
+    std::size_t LongestComparable() const { return longestComparable_; }
+    std::size_t Need(std::size_t totalLength) const { return SimilarLcsNeeded(totalLength, rule_.threshold); }
+
+private:
+    PairRule rule_;
+    std::uint64_t numerator_;
+    std::uint64_t spread_;
+    std::size_t longestComparable_ = 0;
+};
 
 // Character counts per sentence, characters folded into bins. The sum over bins of the smaller
 // count bounds the LCS from above, since every matched pair of characters falls into one bin. Two
@@ -90,10 +116,10 @@ bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bi
 // built, shared by all threads.
 class Corpus {
 public:
-    explicit Corpus(const SentenceList& sentences) {
+    Corpus(const SentenceList& sentences, const LengthRule& rule) : longestComparable_(rule.LongestComparable()) {
         const std::size_t count = sentences.size();
         positionOf_.assign(count, NoPosition);
-        lengthStart_.assign(LongestComparableLength + 2, 0);
+        lengthStart_.assign(longestComparable_ + 2, 0);
         for (const auto& sentence : sentences) {
             if (IsComparable(sentence)) ++lengthStart_[sentence.size() + 1];
         }
@@ -146,15 +172,16 @@ public:
         }
     }
 
-    static bool IsComparable(const std::u16string& sentence) {
-        return !sentence.empty() && sentence.size() <= LongestComparableLength;
+    bool IsComparable(const std::u16string& sentence) const {
+        return !sentence.empty() && sentence.size() <= longestComparable_;
     }
 
     std::size_t Positions() const { return indexAt_.size(); }
     std::uint32_t PositionOf(std::size_t index) const { return positionOf_[index]; }
     std::uint32_t IndexAt(std::size_t position) const { return indexAt_[position]; }
     const std::uint32_t* IndexData() const { return indexAt_.data(); }
-    // First position of the sentences of this length (lengths 1 .. LongestComparableLength + 1).
+    std::size_t LongestComparable() const { return longestComparable_; }
+    // First position of the sentences of this length (lengths 1 .. LongestComparable() + 1).
     std::uint32_t LengthStart(std::size_t length) const { return lengthStart_[length]; }
     std::size_t LengthAt(std::size_t position) const { return textStart_[position + 1] - textStart_[position]; }
     const std::uint16_t* TextAt(std::size_t position) const { return text_.data() + textStart_[position]; }
@@ -165,6 +192,7 @@ public:
     std::size_t AlphabetSize() const { return alphabetSize_; }
 
 private:
+    std::size_t longestComparable_;
     std::vector<std::uint32_t> positionOf_;
     std::vector<std::uint32_t> indexAt_;
     std::vector<std::uint32_t> lengthStart_;
@@ -198,16 +226,16 @@ class alignas(64) Comparer {
 public:
     // Slot 0 is the all-zero mask of characters the head does not have; the head's distinct
     // characters take slots 1, 2, ... so the tables stay small whatever the alphabet.
-    Comparer(const Corpus& corpus, bool countBounds)
-        : corpus_(corpus), countBounds_(countBounds), slotOf_(corpus.AlphabetSize(), 0), masks_((LongestComparableLength + 1) * MaxPatternWords, 0) {}
+    Comparer(const Corpus& corpus, const LengthRule& rule, bool countBounds)
+        : corpus_(corpus), rule_(rule), countBounds_(countBounds), slotOf_(corpus.AlphabetSize(), 0) {}
 
     // The later, not yet taken sentences similar to the head at this position, ascending.
     void CollectSimilar(std::uint32_t position, const TakenFlags& taken, std::vector<std::uint32_t>& members) {
         members.clear();
         const std::uint32_t head = corpus_.IndexAt(position);
         const std::size_t length = corpus_.LengthAt(position);
-        const std::size_t shortest = ShortestPartner(length);
-        const std::size_t longest = std::min(LongestPartner(length), LongestComparableLength);
+        const std::size_t shortest = rule_.ShortestPartner(length);
+        const std::size_t longest = std::min(rule_.LongestPartner(length), corpus_.LongestComparable());
         const CountSummary headSummary = corpus_.SummaryAt(position);
         const Histogram headHistogram = corpus_.HistogramAt(position);
         const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
@@ -226,7 +254,7 @@ public:
             // Within one length the positions follow the list order: start after the head.
             const std::uint32_t begin = static_cast<std::uint32_t>(
                 std::upper_bound(indexes + corpus_.LengthStart(partnerLength), indexes + end, head) - indexes);
-            const std::size_t need = SimilarLcsNeeded(length + partnerLength);
+            const std::size_t need = rule_.Need(length + partnerLength);
             lengthMatched += end - begin;
             for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
                 if (taken.IsTaken(candidate)) {
@@ -259,6 +287,57 @@ public:
         ++stats_.headsComputed;
     }
 
+    // The band of the most similar earlier sentence of the one at this position. Partner lengths
+    // are visited from the head's own length outwards, so that close matches come early and raise
+    // the bar for the rest.
+    SimilarityBand BestEarlierBand(std::uint32_t position) {
+        const std::uint32_t head = corpus_.IndexAt(position);
+        const std::size_t length = corpus_.LengthAt(position);
+        const CountSummary headSummary = corpus_.SummaryAt(position);
+        const Histogram headHistogram = corpus_.HistogramAt(position);
+        const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
+        const std::uint32_t* indexes = corpus_.IndexData();
+        std::size_t band = static_cast<std::size_t>(SimilarityBand::Below50);
+        bool patternBuilt = false;
+        for (std::size_t distance = 0; band > 0; ++distance) {
+            const ThresholdFraction& target = SimilarityBandFloors[band - 1];
+            const std::uint64_t spread = LengthRule::Spread(target);
+            const std::size_t shortest = LengthRule::ShortestPartner(length, target.numerator, spread);
+            const std::size_t longest = std::min(LengthRule::LongestPartner(length, target.numerator, spread, rule_.MaxTotal()),
+                                                 corpus_.LongestComparable());
+            const bool belowOpen = distance < length && length - distance >= shortest;
+            const bool aboveOpen = distance > 0 && length + distance <= longest;
+            if (!belowOpen && !aboveOpen && (distance >= length || length - distance < shortest) && length + distance > longest) break;
+            for (int side = 0; side < 2 && band > 0; ++side) {
+                if (side == 0 ? !belowOpen : !aboveOpen) continue;
+                const std::size_t partnerLength = side == 0 ? length - distance : length + distance;
+                const std::uint32_t begin = corpus_.LengthStart(partnerLength);
+                // Within one length the positions follow the list order: the earlier ones end before the head.
+                const std::uint32_t end = static_cast<std::uint32_t>(
+                    std::lower_bound(indexes + begin, indexes + corpus_.LengthStart(partnerLength + 1), head) - indexes);
+                const std::size_t total = length + partnerLength;
+                for (std::uint32_t candidate = begin; candidate < end && band > 0; ++candidate) {
+                    const std::size_t need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
+                    const std::uint8_t usable = headUsable & corpus_.UsableCounts(candidate);
+                    if (((usable & SummaryUsable) != 0 && CountBound(headSummary, corpus_.SummaryAt(candidate)) < need) ||
+                        ((usable & HistogramUsable) != 0 && CountBound(headHistogram, corpus_.HistogramAt(candidate)) < need)) {
+                        continue;
+                    }
+                    if (!patternBuilt) {
+                        SetPattern(position, true);
+                        patternBuilt = true;
+                    }
+                    while (band > 0 && IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength,
+                                                    SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]))) {
+                        --band;
+                    }
+                }
+            }
+        }
+        if (patternBuilt) SetPattern(position, false);
+        return static_cast<SimilarityBand>(band);
+    }
+
     const ComparisonStats& Stats() const { return stats_; }
 
 private:
@@ -267,21 +346,26 @@ private:
         const std::size_t length = corpus_.LengthAt(position);
         const std::uint16_t* text = corpus_.TextAt(position);
         words_ = (length + 63) / 64;
-        std::uint16_t slots = 0;
-        for (std::size_t k = 0; k < length; ++k) {
-            std::uint16_t& slot = slotOf_[text[k]];
-            if (!set) {
+        if (!set) {
+            for (std::size_t k = 0; k < length; ++k) {
+                std::uint32_t& slot = slotOf_[text[k]];
                 if (slot != 0) std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
                 slot = 0;
-                continue;
             }
-            if (slot == 0) slot = ++slots;
-            masks_[slot * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
+            return;
         }
+        std::uint32_t slots = 0;
+        for (std::size_t k = 0; k < length; ++k) {
+            std::uint32_t& slot = slotOf_[text[k]];
+            if (slot == 0) slot = ++slots;
+        }
+        // Slot 0 and one per distinct character; the table only grows, and is all zero between heads.
+        if (masks_.size() < (slots + 1) * words_) masks_.resize((slots + 1) * words_, 0);
+        for (std::size_t k = 0; k < length; ++k) masks_[slotOf_[text[k]] * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
     }
 
     bool IsLcsAtLeast(std::size_t patternLength, const std::uint16_t* text, std::size_t textLength, std::size_t need) {
-        const std::uint16_t* slotOf = slotOf_.data();
+        const std::uint32_t* slotOf = slotOf_.data();
         const std::uint64_t* masks = masks_.data();
         const std::size_t words = words_;
         return LcsAtLeast(patternLength, text, textLength, need,
@@ -289,8 +373,9 @@ private:
     }
 
     const Corpus& corpus_;
+    const LengthRule& rule_;
     const bool countBounds_;
-    std::vector<std::uint16_t> slotOf_;
+    std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
     std::size_t words_ = 1;
     ComparisonStats stats_;
@@ -432,9 +517,9 @@ public:
         total.headsComputed += part.headsComputed;
     }
 
-    void Start(unsigned count, const Corpus& corpus, bool countBounds) {
+    void Start(unsigned count, const Corpus& corpus, const LengthRule& rule, bool countBounds) {
         for (unsigned i = 0; i < count; ++i) {
-            comparers_.push_back(std::make_unique<Comparer>(corpus, countBounds));
+            comparers_.push_back(std::make_unique<Comparer>(corpus, rule, countBounds));
             try {
                 threads_.emplace_back([this, comparer = comparers_.back().get()] { pipeline_.Work(*comparer); });
             } catch (const std::system_error&) {
@@ -461,12 +546,13 @@ unsigned ThreadCount(const ComparisonOptions& options, std::size_t sentenceCount
 
 std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, const HeadCallback& onHead,
                                                  const ComparisonOptions& options) {
-    const Corpus corpus(sentences);
+    const LengthRule rule(options.rule, sentences);
+    const Corpus corpus(sentences, rule);
     HeadPipeline pipeline(sentences, corpus);
-    Comparer comparer(corpus, options.countBounds);
+    Comparer comparer(corpus, rule, options.countBounds);
     Workers workers(pipeline);
     const unsigned threads = ThreadCount(options, sentences.size());
-    if (threads > 1) workers.Start(threads - 1, corpus, options.countBounds);
+    if (threads > 1) workers.Start(threads - 1, corpus, rule, options.countBounds);
     auto groups = pipeline.Replay(comparer, onHead);
     workers.Finish();
     if (options.stats != nullptr) {
@@ -477,6 +563,37 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
         *options.stats = total;
     }
     return groups;
+}
+
+std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, const ComparisonOptions& options) {
+    std::vector<SimilarityBand> bands(sentences.size(), SimilarityBand::Below50);
+    // Nothing below the lowest band's floor matters: the lengths that can reach it bound the scan.
+    const LengthRule rule(PairRule{SimilarityBandFloors[SimilarityBandCount - 2], options.rule.maxTotal}, sentences);
+    const Corpus corpus(sentences, rule);
+    std::atomic<std::size_t> next{0};
+    constexpr std::size_t Chunk = 64;
+    auto work = [&](Comparer& comparer) {
+        for (;;) {
+            const std::size_t first = next.fetch_add(Chunk, std::memory_order_relaxed);
+            if (first >= corpus.Positions()) return;
+            const std::size_t last = std::min(first + Chunk, corpus.Positions());
+            for (std::size_t position = first; position < last; ++position) {
+                bands[corpus.IndexAt(position)] = comparer.BestEarlierBand(static_cast<std::uint32_t>(position));
+            }
+        }
+    };
+    const unsigned threads = ThreadCount(options, sentences.size());
+    std::vector<std::unique_ptr<Comparer>> comparers;
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i) comparers.push_back(std::make_unique<Comparer>(corpus, rule, options.countBounds));
+    try {
+        for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work, std::ref(*comparers[i]));
+    } catch (const std::system_error&) {
+        // fewer threads only cost time
+    }
+    work(*comparers[0]);
+    for (auto& worker : workers) worker.join();
+    return bands;
 }
 
 }  // namespace kelvora
