@@ -74,6 +74,9 @@ struct alignas(Bins) CharacterCounts {
 };
 using CountSummary = CharacterCounts<16>;
 using Histogram = CharacterCounts<64>;
+// Only the band search of a report keeps these: at its low floor (50 %) many pairs pass the
+// 64-bin bound, and the wider one spares a share of them the LCS.
+using WideHistogram = CharacterCounts<256>;
 static_assert(Histogram::BinCount % CountSummary::BinCount == 0, "a summary bin is a union of histogram bins");
 
 template <std::size_t Bins>
@@ -98,6 +101,7 @@ std::size_t CountBound(const CharacterCounts<Bins>& a, const CharacterCounts<Bin
 // A count past 255 does not fit a bin; a sentence with one is not filtered by that bound.
 constexpr std::uint8_t SummaryUsable = 1;
 constexpr std::uint8_t HistogramUsable = 2;
+constexpr std::uint8_t WideUsable = 4;
 
 template <std::size_t Bins>
 bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bins>& out) {
@@ -116,7 +120,8 @@ bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bi
 // built, shared by all threads.
 class Corpus {
 public:
-    Corpus(const SentenceList& sentences, const LengthRule& rule) : longestComparable_(rule.LongestComparable()) {
+    Corpus(const SentenceList& sentences, const LengthRule& rule, bool wideHistograms = false)
+        : longestComparable_(rule.LongestComparable()) {
         const std::size_t count = sentences.size();
         positionOf_.assign(count, NoPosition);
         lengthStart_.assign(longestComparable_ + 2, 0);
@@ -161,6 +166,7 @@ public:
         text_.resize(totalUnits);
         summaries_.resize(positions);
         histograms_.resize(positions);
+        if (wideHistograms) wide_.resize(positions);
         usable_.resize(positions);
         for (std::size_t position = 0; position < positions; ++position) {
             const auto& sentence = sentences[indexAt_[position]];
@@ -168,7 +174,8 @@ public:
             for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
             usable_[position] = static_cast<std::uint8_t>(
                 (FillCounts(out, sentence.size(), summaries_[position]) ? SummaryUsable : 0) |
-                (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0));
+                (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0) |
+                (wideHistograms && FillCounts(out, sentence.size(), wide_[position]) ? WideUsable : 0));
         }
     }
 
@@ -187,6 +194,7 @@ public:
     const std::uint16_t* TextAt(std::size_t position) const { return text_.data() + textStart_[position]; }
     const CountSummary& SummaryAt(std::size_t position) const { return summaries_[position]; }
     const Histogram& HistogramAt(std::size_t position) const { return histograms_[position]; }
+    const WideHistogram& WideHistogramAt(std::size_t position) const { return wide_[position]; }
     // SummaryUsable | HistogramUsable
     const std::uint8_t& UsableCounts(std::size_t position) const { return usable_[position]; }
     std::size_t AlphabetSize() const { return alphabetSize_; }
@@ -200,6 +208,7 @@ private:
     std::vector<std::uint16_t> text_;
     std::vector<CountSummary> summaries_;
     std::vector<Histogram> histograms_;
+    std::vector<WideHistogram> wide_;
     std::vector<std::uint8_t> usable_;
     std::size_t alphabetSize_ = 1;
 };
@@ -290,14 +299,14 @@ public:
     // The band of the most similar earlier sentence of the one at this position. Partner lengths
     // are visited from the head's own length outwards, so that close matches come early and raise
     // the bar for the rest.
-    SimilarityBand BestEarlierBand(std::uint32_t position) {
+    SimilarityBand BestEarlierBand(std::uint32_t position, SimilarityBand known) {
         const std::uint32_t head = corpus_.IndexAt(position);
         const std::size_t length = corpus_.LengthAt(position);
-        const CountSummary headSummary = corpus_.SummaryAt(position);
         const Histogram headHistogram = corpus_.HistogramAt(position);
         const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
         const std::uint32_t* indexes = corpus_.IndexData();
-        std::size_t band = static_cast<std::size_t>(SimilarityBand::Below50);
+        std::size_t band = static_cast<std::size_t>(known);
+        const WideHistogram* headWide = (headUsable & WideUsable) != 0 ? &corpus_.WideHistogramAt(position) : nullptr;
         bool patternBuilt = false;
         for (std::size_t distance = 0; band > 0; ++distance) {
             const ThresholdFraction& target = SimilarityBandFloors[band - 1];
@@ -305,32 +314,45 @@ public:
             const std::size_t shortest = LengthRule::ShortestPartner(length, target.numerator, spread);
             const std::size_t longest = std::min(LengthRule::LongestPartner(length, target.numerator, spread, rule_.MaxTotal()),
                                                  corpus_.LongestComparable());
+            // Both sides only move away from the window as the distance grows.
             const bool belowOpen = distance < length && length - distance >= shortest;
-            const bool aboveOpen = distance > 0 && length + distance <= longest;
-            if (!belowOpen && !aboveOpen && (distance >= length || length - distance < shortest) && length + distance > longest) break;
+            const bool aboveOpen = length + distance <= longest;
+            if (!belowOpen && !aboveOpen) break;
             for (int side = 0; side < 2 && band > 0; ++side) {
-                if (side == 0 ? !belowOpen : !aboveOpen) continue;
+                if (side == 0 ? !belowOpen : (!aboveOpen || distance == 0)) continue;
                 const std::size_t partnerLength = side == 0 ? length - distance : length + distance;
                 const std::uint32_t begin = corpus_.LengthStart(partnerLength);
                 // Within one length the positions follow the list order: the earlier ones end before the head.
                 const std::uint32_t end = static_cast<std::uint32_t>(
                     std::lower_bound(indexes + begin, indexes + corpus_.LengthStart(partnerLength + 1), head) - indexes);
                 const std::size_t total = length + partnerLength;
-                for (std::uint32_t candidate = begin; candidate < end && band > 0; ++candidate) {
-                    const std::size_t need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
-                    const std::uint8_t usable = headUsable & corpus_.UsableCounts(candidate);
-                    if (((usable & SummaryUsable) != 0 && CountBound(headSummary, corpus_.SummaryAt(candidate)) < need) ||
-                        ((usable & HistogramUsable) != 0 && CountBound(headHistogram, corpus_.HistogramAt(candidate)) < need)) {
+                stats_.lengthMatched += end - begin;
+                // No 16-bin summary here: at the low floor of 50 % two thirds of the Japanese pairs
+                // pass it, and going straight to the 64 bins measured a fifth faster.
+                const Histogram* histograms = &corpus_.HistogramAt(0);
+                const WideHistogram* wide = headWide != nullptr ? &corpus_.WideHistogramAt(0) : nullptr;
+                const std::uint8_t* usableCounts = &corpus_.UsableCounts(0);
+                // The need changes only with the band: no division per candidate.
+                std::size_t need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
+                for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
+                    const std::uint8_t usable = headUsable & usableCounts[candidate];
+                    if (((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need) ||
+                        ((usable & WideUsable) != 0 && CountBound(*headWide, wide[candidate]) < need)) {
+                        ++stats_.countRejected;
                         continue;
                     }
+                    ++stats_.lcsRuns;
                     if (!patternBuilt) {
                         SetPattern(position, true);
                         patternBuilt = true;
                     }
-                    while (band > 0 && IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength,
-                                                    SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]))) {
+                    bool raised = false;
+                    while (band > 0 && IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
                         --band;
+                        raised = true;
+                        if (band > 0) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
                     }
+                    if (raised && band == 0) break;
                 }
             }
         }
@@ -565,11 +587,27 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
     return groups;
 }
 
-std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, const ComparisonOptions& options) {
+std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, const ComparisonOptions& options,
+                                                 const std::vector<SentenceGroup>* groups) {
     std::vector<SimilarityBand> bands(sentences.size(), SimilarityBand::Below50);
+    if (groups != nullptr) {
+        // A member is similar to its earlier head at the threshold: its band is at least the one
+        // holding the threshold, and its search only looks for better.
+        SimilarityBand floor = SimilarityBand::Below50;
+        for (std::size_t band = SimilarityBandCount - 1; band-- > 0;) {
+            const ThresholdFraction& at = SimilarityBandFloors[band];
+            if (std::uint64_t{options.rule.threshold.numerator} * at.denominator >=
+                std::uint64_t{at.numerator} * options.rule.threshold.denominator) {
+                floor = static_cast<SimilarityBand>(band);
+            }
+        }
+        for (const auto& group : *groups) {
+            for (std::uint32_t member : group.members) bands[member] = floor;
+        }
+    }
     // Nothing below the lowest band's floor matters: the lengths that can reach it bound the scan.
     const LengthRule rule(PairRule{SimilarityBandFloors[SimilarityBandCount - 2], options.rule.maxTotal}, sentences);
-    const Corpus corpus(sentences, rule);
+    const Corpus corpus(sentences, rule, options.countBounds);
     std::atomic<std::size_t> next{0};
     constexpr std::size_t Chunk = 64;
     auto work = [&](Comparer& comparer) {
@@ -578,7 +616,8 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
             if (first >= corpus.Positions()) return;
             const std::size_t last = std::min(first + Chunk, corpus.Positions());
             for (std::size_t position = first; position < last; ++position) {
-                bands[corpus.IndexAt(position)] = comparer.BestEarlierBand(static_cast<std::uint32_t>(position));
+                const std::uint32_t index = corpus.IndexAt(position);
+                bands[index] = comparer.BestEarlierBand(static_cast<std::uint32_t>(position), bands[index]);
             }
         }
     };
@@ -593,6 +632,11 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     }
     work(*comparers[0]);
     for (auto& worker : workers) worker.join();
+    if (options.stats != nullptr) {
+        ComparisonStats total;
+        for (const auto& comparer : comparers) Workers::AddTo(total, comparer->Stats());
+        *options.stats = total;
+    }
     return bands;
 }
 

@@ -64,9 +64,11 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
                                                  const ComparisonOptions& options = {});
 
 // For every sentence the band of its most similar earlier sentence, as FindBestEarlierBandsByPairs
-// gives it; options.rule.maxTotal limits the pairs (its threshold plays no part). Each sentence
-// looks at its earlier partners of the nearest lengths first, and every band it reaches narrows
-// the lengths and raises the character-count bound that the rest must pass.
-std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, const ComparisonOptions& options = {});
+// gives it; options.rule.maxTotal limits the pairs. Each sentence looks at its earlier partners of
+// the nearest lengths first, and every band it reaches narrows the lengths and raises the
+// character-count bound that the rest must pass. Given the groups found at options.rule.threshold,
+// their members start from the band that holds the threshold.
+std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, const ComparisonOptions& options = {},
+                                                 const std::vector<SentenceGroup>* groups = nullptr);
 
 }  // namespace kelvora

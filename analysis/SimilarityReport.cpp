@@ -168,7 +168,7 @@ public:
         const std::size_t total = sentences.size();
         ComparisonOptions options;
         options.rule = input_.rule;
-        const auto bands = FindBestEarlierBands(sentences, options);
+        const auto bands = FindBestEarlierBands(sentences, options, &input_.groups);
         const auto figures = CountBands(sentences, bands);
 
         out_ += u"<!DOCTYPE html>\n<html lang=\"";

@@ -185,7 +185,13 @@ int main(int argc, char** argv) {
             for (int r = 0; r < repeat; ++r) {
                 const auto start = std::chrono::steady_clock::now();
                 const std::clock_t cpuStart = std::clock();
-                found = FindBestEarlierBands(sentences, ComparisonOptions{threads});
+                ComparisonStats bandStats;
+                found = FindBestEarlierBands(sentences, ComparisonOptions{threads, &bandStats}, &multi.groups);
+                if (r == 0) {
+                    std::printf("%-18s bands: %zu earlier partners of a fitting length, %zu rejected by character "
+                                "counts, %zu LCS runs\n",
+                                "", bandStats.lengthMatched, bandStats.countRejected, bandStats.lcsRuns);
+                }
                 const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 if (r == 0 || seconds < best) {
                     best = seconds;

@@ -392,6 +392,13 @@ TEST(ComparisonEngine, BestEarlierBandsMatchThePairLoop) {
         ComparisonOptions withoutBounds;
         withoutBounds.countBounds = false;
         EXPECT_EQ(FindBestEarlierBands(list, withoutBounds), expected);
+        // Members of the groups start from the band that holds the threshold.
+        for (const auto& threshold : OtherThresholds) {
+            ComparisonOptions options{2};
+            options.rule = PairRule{threshold};
+            const auto groups = FindSimilarGroupsByPairs(list, nullptr, options.rule);
+            EXPECT_EQ(FindBestEarlierBands(list, options, &groups), expected) << FormatThreshold(threshold);
+        }
     }
 }
 
