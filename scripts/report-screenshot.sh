@@ -8,7 +8,8 @@ build=${KELVORA_BUILD_DIR:-$root/build}
 out=$build/samples
 mkdir -p "$out"
 cp "$root/samples/japanese.txt" "$out/"
-"$build/app/cli/kelvora-cli" analyze --lang ja --report "$out/japanese.txt"
+# Relative to the copy, so that the page's title is the sample's name and not this machine's path.
+(cd "$out" && "$build/app/cli/kelvora-cli" analyze --lang ja --report japanese.txt)
 # A profile of its own, so that no user profile is touched; no network is needed or used.
 profile=$(mktemp -d)
 trap 'rm -rf "$profile"' EXIT

@@ -172,6 +172,7 @@ void PrintSummary(const AnalyzeOptions& options, CommandContext& context, CliAna
 void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
     std::string settingsProblem;
     AnalysisOptions analysis = AnalysisOptionsFromSettings(&settingsProblem);
+    if (!settingsProblem.empty()) PrintMessage(context.err, settingsProblem);
     // The dialog's setting: the command line writes a report only when asked with --report.
     analysis.htmlReport = options.report;
     if (!options.threshold.empty()) {
@@ -182,8 +183,6 @@ void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
             return;
         }
         analysis.threshold = *threshold;
-    } else if (!settingsProblem.empty()) {
-        PrintMessage(context.err, settingsProblem);
     }
     if (options.paragraphs) analysis.paragraphs = *options.paragraphs;
     if (options.compareLong) analysis.compareLong = *options.compareLong;
