@@ -299,21 +299,27 @@ public:
     // The band of the most similar earlier sentence of the one at this position. Partner lengths
     // are visited from the head's own length outwards, so that close matches come early and raise
     // the bar for the rest.
-    SimilarityBand BestEarlierBand(std::uint32_t position, SimilarityBand known) {
-        const std::uint32_t head = corpus_.IndexAt(position);
+    // earlierEnd[p]: the first position of length p whose sentence is not earlier than the head.
+    SimilarityBand BestEarlierBand(std::uint32_t position, SimilarityBand known, const std::uint32_t* earlierEnd) {
         const std::size_t length = corpus_.LengthAt(position);
         const Histogram headHistogram = corpus_.HistogramAt(position);
         const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
-        const std::uint32_t* indexes = corpus_.IndexData();
         std::size_t band = static_cast<std::size_t>(known);
         const WideHistogram* headWide = (headUsable & WideUsable) != 0 ? &corpus_.WideHistogramAt(position) : nullptr;
         bool patternBuilt = false;
+        // The lengths that can reach the next band; recomputed when the band rises.
+        std::size_t windowBand = SimilarityBandCount;
+        std::size_t shortest = 0;
+        std::size_t longest = 0;
         for (std::size_t distance = 0; band > 0; ++distance) {
-            const ThresholdFraction& target = SimilarityBandFloors[band - 1];
-            const std::uint64_t spread = LengthRule::Spread(target);
-            const std::size_t shortest = LengthRule::ShortestPartner(length, target.numerator, spread);
-            const std::size_t longest = std::min(LengthRule::LongestPartner(length, target.numerator, spread, rule_.MaxTotal()),
-                                                 corpus_.LongestComparable());
+            if (windowBand != band) {
+                windowBand = band;
+                const ThresholdFraction& target = SimilarityBandFloors[band - 1];
+                const std::uint64_t spread = LengthRule::Spread(target);
+                shortest = LengthRule::ShortestPartner(length, target.numerator, spread);
+                longest = std::min(LengthRule::LongestPartner(length, target.numerator, spread, rule_.MaxTotal()),
+                                   corpus_.LongestComparable());
+            }
             // Both sides only move away from the window as the distance grows.
             const bool belowOpen = distance < length && length - distance >= shortest;
             const bool aboveOpen = length + distance <= longest;
@@ -322,9 +328,7 @@ public:
                 if (side == 0 ? !belowOpen : (!aboveOpen || distance == 0)) continue;
                 const std::size_t partnerLength = side == 0 ? length - distance : length + distance;
                 const std::uint32_t begin = corpus_.LengthStart(partnerLength);
-                // Within one length the positions follow the list order: the earlier ones end before the head.
-                const std::uint32_t end = static_cast<std::uint32_t>(
-                    std::lower_bound(indexes + begin, indexes + corpus_.LengthStart(partnerLength + 1), head) - indexes);
+                const std::uint32_t end = earlierEnd[partnerLength];
                 const std::size_t total = length + partnerLength;
                 stats_.lengthMatched += end - begin;
                 // No 16-bin summary here: at the low floor of 50 % two thirds of the Japanese pairs
@@ -608,20 +612,36 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     // Nothing below the lowest band's floor matters: the lengths that can reach it bound the scan.
     const LengthRule rule(PairRule{SimilarityBandFloors[SimilarityBandCount - 2], options.rule.maxTotal}, sentences);
     const Corpus corpus(sentences, rule, options.countBounds);
-    std::atomic<std::size_t> next{0};
-    constexpr std::size_t Chunk = 64;
+    const unsigned threads = ThreadCount(options, sentences.size());
+    // Sentences go in list order in chunks, so that the end of the earlier sentences of every length
+    // only moves forward within a chunk: found once per chunk by binary search, then counted up.
+    // Later chunks cost more (more earlier partners) and are handed out first.
+    const std::size_t count = sentences.size();
+    const std::size_t chunkSize = std::max<std::size_t>(256, count / (16 * std::max(threads, 1u)) + 1);
+    const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
+    std::atomic<std::size_t> taken{0};
+    const std::uint32_t* indexes = corpus.IndexData();
+    const std::size_t lengths = corpus.LongestComparable() + 1;
     auto work = [&](Comparer& comparer) {
+        std::vector<std::uint32_t> earlierEnd(lengths + 1, 0);
         for (;;) {
-            const std::size_t first = next.fetch_add(Chunk, std::memory_order_relaxed);
-            if (first >= corpus.Positions()) return;
-            const std::size_t last = std::min(first + Chunk, corpus.Positions());
-            for (std::size_t position = first; position < last; ++position) {
-                const std::uint32_t index = corpus.IndexAt(position);
-                bands[index] = comparer.BestEarlierBand(static_cast<std::uint32_t>(position), bands[index]);
+            const std::size_t claimed = taken.fetch_add(1, std::memory_order_relaxed);
+            if (claimed >= chunks) return;
+            const std::size_t first = (chunks - 1 - claimed) * chunkSize;
+            const std::size_t last = std::min(first + chunkSize, count);
+            for (std::size_t length = 1; length < lengths; ++length) {
+                earlierEnd[length] = static_cast<std::uint32_t>(
+                    std::lower_bound(indexes + corpus.LengthStart(length), indexes + corpus.LengthStart(length + 1),
+                                     static_cast<std::uint32_t>(first)) - indexes);
+            }
+            for (std::size_t index = first; index < last; ++index) {
+                const std::uint32_t position = corpus.PositionOf(index);
+                if (position == NoPosition) continue;
+                bands[index] = comparer.BestEarlierBand(position, bands[index], earlierEnd.data());
+                ++earlierEnd[corpus.LengthAt(position)];
             }
         }
     };
-    const unsigned threads = ThreadCount(options, sentences.size());
     std::vector<std::unique_ptr<Comparer>> comparers;
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) comparers.push_back(std::make_unique<Comparer>(corpus, rule, options.countBounds));
