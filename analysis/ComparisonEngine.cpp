@@ -372,7 +372,7 @@ private:
         const std::size_t length = corpus_.LengthAt(position);
         const std::uint16_t* text = corpus_.TextAt(position);
         words_ = (length + 63) / 64;
-        if (!set) {
+        if (!set && !maskless_) {
             for (std::size_t k = 0; k < length; ++k) {
                 std::uint32_t& slot = slotOf_[text[k]];
                 if (slot != 0) std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
@@ -380,10 +380,22 @@ private:
             }
             return;
         }
+        if (!set && maskless_) {
+            maskless_ = false;
+            return;
+        }
         std::uint32_t slots = 0;
         for (std::size_t k = 0; k < length; ++k) {
             std::uint32_t& slot = slotOf_[text[k]];
             if (slot == 0) slot = ++slots;
+        }
+        if ((slots + 1) * words_ > MaxMaskWords) {
+            // A head of many thousand units with many distinct characters (only when long pairs are
+            // compared): its masks would take too much memory; such pairs take the O(NP) measure.
+            for (std::size_t k = 0; k < length; ++k) slotOf_[text[k]] = 0;
+            maskless_ = true;
+            patternText_.assign(text, text + length);
+            return;
         }
         // Slot 0 and one per distinct character; the table only grows, and is all zero between heads.
         if (masks_.size() < (slots + 1) * words_) masks_.resize((slots + 1) * words_, 0);
@@ -391,6 +403,10 @@ private:
     }
 
     bool IsLcsAtLeast(std::size_t patternLength, const std::uint16_t* text, std::size_t textLength, std::size_t need) {
+        if (maskless_) {
+            textCopy_.assign(text, text + textLength);
+            return LcsLength(patternText_.data(), patternLength, textCopy_.data(), textLength) >= need;
+        }
         const std::uint32_t* slotOf = slotOf_.data();
         const std::uint64_t* masks = masks_.data();
         const std::size_t words = words_;
@@ -404,6 +420,11 @@ private:
     std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
     std::size_t words_ = 1;
+    // Mask words one head may use (32 MB); beyond them the head has no masks.
+    static constexpr std::size_t MaxMaskWords = std::size_t{1} << 22;
+    bool maskless_ = false;
+    std::u16string patternText_;  // the maskless head, as character ids
+    std::u16string textCopy_;
     ComparisonStats stats_;
 };
 

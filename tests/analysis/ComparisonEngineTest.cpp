@@ -378,6 +378,14 @@ TEST(ComparisonEngine, LongPairsAreComparedOnlyWhenAsked) {
     options.rule = compareLong;
     ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, options), expected);
     ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, ComparisonOptions{1}), FindSimilarGroupsByPairs(list, nullptr, usual));
+
+    // A head of 140,000 units over 3,000 characters would need 50 MB of masks: it takes the O(NP)
+    // measure instead, with the same decisions.
+    const std::u16string huge = generate.Text(140000, u'\u4E00', 3000);
+    const SentenceList hugeList{huge, generate.Edit(huge, 30, u'\u4E00', 3000), u"short one", generate.Edit(huge, 9000, u'\u4E00', 3000)};
+    const auto expectedHuge = FindSimilarGroupsByPairs(hugeList, nullptr, compareLong);
+    ASSERT_EQ(expectedHuge.front().members, (std::vector<std::uint32_t>{1, 3}));
+    ExpectSameGroups(FindSimilarGroupsFast(hugeList, nullptr, options), expectedHuge);
 }
 
 TEST(ComparisonEngine, BestEarlierBandsMatchThePairLoop) {
