@@ -7,7 +7,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "analysis/ParagraphJoin.h"
 #include "analysis/SimilarityGrouping.h"
+#include "analysis/SimilarityReport.h"
 #include "segment/EnglishSplitter.h"
 #include "segment/JapaneseSplitter.h"
 #include "textfile/CodePages.h"
@@ -33,6 +35,42 @@ bool CanOpenForReading(const std::filesystem::path& path) {
 
 std::u16string FormatCount(std::size_t count) { return Utf8ToUtf16(std::to_string(count)); }
 
+bool IsLineBreak(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
+
+// The input line (1-based) where each sentence starts. Splitting only inserts line breaks and
+// paragraph joining only replaces them, so the start of a sentence stands in the text as read, at
+// or after the start of the one before; if a long beginning is not found (it was joined across a
+// line end), a shorter one is looked for.
+void LocateSentences(std::u16string_view original, const SentenceList& list, std::size_t first,
+                     std::vector<std::uint32_t>& lineNumbers) {
+    std::size_t cursor = 0;
+    std::size_t line = 1;
+    std::size_t counted = 0;  // line breaks before `counted` are in `line`
+    for (std::size_t i = first; i < list.size(); ++i) {
+        const std::u16string_view sentence = list[i];
+        std::size_t found = std::u16string_view::npos;
+        for (std::size_t probe : {std::size_t{16}, std::size_t{4}, std::size_t{1}}) {
+            found = original.find(sentence.substr(0, std::min(probe, sentence.size())), cursor);
+            if (found != std::u16string_view::npos) break;
+        }
+        if (found == std::u16string_view::npos) found = cursor;  // not in the text: the line of the one before
+        for (; counted < found; ++counted) {
+            const char16_t unit = original[counted];
+            if (unit == u'\n' || (unit == u'\r' && (counted + 1 >= original.size() || original[counted + 1] != u'\n'))) ++line;
+        }
+        lineNumbers.push_back(static_cast<std::uint32_t>(line));
+        cursor = found + 1;
+        while (cursor < original.size() && cursor < found + sentence.size() && !IsLineBreak(original[cursor])) ++cursor;
+    }
+}
+
+void ClearResultFields(AnalysisView& view) {
+    view.SetProgressRange(0);
+    for (auto field : {ResultField::SimilarCount, ResultField::SimilarShare, ResultField::UniqueCount, ResultField::UniqueShare}) {
+        view.SetResultField(field, u"");
+    }
+}
+
 }  // namespace
 
 ResultFilePaths ResultFilePathsFor(const std::filesystem::path& input) {
@@ -42,7 +80,7 @@ ResultFilePaths ResultFilePathsFor(const std::filesystem::path& input) {
     if (dot == std::string::npos || dot < nameStart) dot = whole.size();
     const std::string stem = whole.substr(0, dot);
     const std::string extension = whole.substr(dot);
-    return {stem + ".sim" + extension, stem + ".uni" + extension};
+    return {stem + ".sim" + extension, stem + ".uni" + extension, stem + ".report.html"};
 }
 
 std::u16string FormatShare(std::size_t part, std::size_t total) {
@@ -59,7 +97,8 @@ std::u16string FormatShare(std::size_t part, std::size_t total) {
     return Utf8ToUtf16(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list) {
+bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list,
+                       const AnalysisOptions& options, std::vector<std::uint32_t>* lineNumbers) {
     BusyCursor busy;
     if (!CanOpenForReading(path)) {
         view.ShowMessage(FormatMessage(OpenFailedMessage, PathToUtf16(path)));
@@ -83,37 +122,35 @@ bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, Se
         view.ShowMessage(FormatMessage(NotTextMessage, PathToUtf16(path)));
         return false;
     }
-    if (view.LanguageIndex() == 0) {
+    const bool japanese = view.LanguageIndex() == 0;
+    std::u16string original;
+    if (lineNumbers != nullptr) original = text;
+    if (options.paragraphs) text = JoinParagraphLines(text, japanese ? ParagraphLanguage::Japanese : ParagraphLanguage::English);
+    if (japanese) {
         SplitJapaneseSentences(text);
     } else {
         SplitEnglishSentences(text);
     }
+    const std::size_t first = list.size();
     AppendLines(text, list);
+    if (lineNumbers != nullptr) LocateSentences(original, list, first, *lineNumbers);
     return true;
 }
 
-AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& path) {
-    AnalysisSummary summary;
-    view.SetPathText(PathToUtf16(path));
-    SelectJapaneseLocale();
+namespace {
 
-    SentenceList sentences;
-    if (!BuildSentenceList(view, path, sentences)) {
-        // Nothing was read: earlier result files stay as they are, and no stale figures are shown.
-        view.SetProgressRange(0);
-        for (auto field : {ResultField::SimilarCount, ResultField::SimilarShare, ResultField::UniqueCount,
-                           ResultField::UniqueShare}) {
-            view.SetResultField(field, u"");
-        }
-        return summary;
-    }
+// Everything after the list is built: grouping, figures, result files and the report.
+AnalysisSummary AnalyseSentences(AnalysisView& view, const SentenceList& sentences, const ReportSources& sources,
+                                 const std::filesystem::path& output, const AnalysisOptions& options) {
+    AnalysisSummary summary;
     const std::size_t total = sentences.size();
     view.SetProgressRange(static_cast<int>(total));
 
+    const PairRule rule = PairRuleFor(options);
     const auto groups = FindSimilarGroups(sentences, [&view](std::size_t head) {
         view.SetProgressPosition(static_cast<int>(head));
         if (head % PumpInterval == 0) view.PumpOneMessage();
-    });
+    }, rule);
 
     std::u16string similarText;
     std::u16string uniqueText;
@@ -144,10 +181,55 @@ AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& pat
     view.SetResultField(ResultField::UniqueCount, FormatCount(summary.unique));
     view.SetResultField(ResultField::UniqueShare, FormatShare(summary.unique, total));
 
-    summary.files = ResultFilePathsFor(path);
+    summary.files = ResultFilePathsFor(output);
     WriteTextFile(summary.files.similar, similarText, CodePageUtf16Le, true);
     WriteTextFile(summary.files.unique, uniqueText, CodePageUtf16Le, true);
+    if (options.htmlReport) {
+        ReportInput report{sentences, sources, groups, rule};
+        report.english = view.LanguageIndex() != 0;
+        report.similar = summary.similar;
+        report.unique = summary.unique;
+        WriteSimilarityReport(summary.files.report, report);
+        summary.reportWritten = true;
+    }
     return summary;
+}
+
+}  // namespace
+
+AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& path, const AnalysisOptions& options) {
+    view.SetPathText(PathToUtf16(path));
+    SelectJapaneseLocale();
+
+    SentenceList sentences;
+    ReportSources sources;
+    if (!BuildSentenceList(view, path, sentences, options, options.htmlReport ? &sources.lines : nullptr)) {
+        // Nothing was read: earlier result files stay as they are, and no stale figures are shown.
+        ClearResultFields(view);
+        return {};
+    }
+    sources.fileNames.push_back(PathToUtf16(path.filename()));
+    sources.title = PathToUtf16(path);
+    return AnalyseSentences(view, sentences, sources, path, options);
+}
+
+AnalysisSummary RunAnalysisAcross(AnalysisView& view, const std::vector<std::filesystem::path>& inputs,
+                                  const std::filesystem::path& output, const AnalysisOptions& options) {
+    view.SetPathText(PathToUtf16(output));
+    SelectJapaneseLocale();
+
+    SentenceList sentences;
+    ReportSources sources;
+    for (const auto& input : inputs) {
+        if (!BuildSentenceList(view, input, sentences, options, options.htmlReport ? &sources.lines : nullptr)) {
+            ClearResultFields(view);
+            return {};
+        }
+        sources.fileNames.push_back(PathToUtf16(input));
+        sources.fileOf.resize(sentences.size(), static_cast<std::uint32_t>(sources.fileNames.size() - 1));
+    }
+    sources.title = PathToUtf16(output);
+    return AnalyseSentences(view, sentences, sources, output, options);
 }
 
 }  // namespace kelvora

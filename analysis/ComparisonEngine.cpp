@@ -19,21 +19,47 @@ namespace {
 
 constexpr std::uint32_t NoPosition = UINT32_MAX;
 
-// A similar pair of lengths m <= n needs 5L >= 2(m + n) with L <= m, hence 3m >= 2n, and
-// m + n <= MaxComparedLength. So a sentence of length h only meets partners from
-// ceil(2h / 3) to min(floor(3h / 2), MaxComparedLength - h) units long.
-constexpr std::size_t ShortestPartner(std::size_t length) { return (2 * length + 2) / 3; }
-constexpr std::size_t LongestPartner(std::size_t length) {
-    return length >= MaxComparedLength ? 0 : std::min(3 * length / 2, MaxComparedLength - length);
-}
-constexpr std::size_t LongestComparable() {
-    std::size_t length = 1;
-    while (ShortestPartner(length + 1) <= LongestPartner(length + 1)) ++length;
-    return length;
-}
-// Longer sentences can never be similar to anything; they head groups of their own.
-constexpr std::size_t LongestComparableLength = LongestComparable();
-constexpr std::size_t MaxPatternWords = (LongestComparableLength + 63) / 64;
+// Which lengths can meet under the decision's rule. A similar pair of lengths m <= n needs
+// 2bL >= a(m + n) for the threshold a / b, with L <= m, hence (2b - a)m >= an, and m + n <= the
+// longest total compared. So a sentence of length h only meets partners from ceil(ah / (2b - a))
+// to min(floor((2b - a)h / a), maxTotal - h) units long. At 0.8 that is ceil(2h / 3) to
+// floor(3h / 2).
+class LengthRule {
+public:
+    LengthRule(const PairRule& rule, const SentenceList& sentences)
+        : rule_(rule), numerator_(rule.threshold.numerator),
+          spread_(std::uint64_t{2} * rule.threshold.denominator - rule.threshold.numerator) {
+        std::size_t longestSentence = 0;
+        for (const auto& sentence : sentences) longestSentence = std::max(longestSentence, sentence.size());
+        std::size_t length = 0;
+        while (length < longestSentence && ShortestPartner(length + 1) <= LongestPartner(length + 1)) ++length;
+        longestComparable_ = length;
+    }
+
+    std::size_t ShortestPartner(std::size_t length) const { return ShortestPartner(length, numerator_, spread_); }
+    std::size_t LongestPartner(std::size_t length) const { return LongestPartner(length, numerator_, spread_, rule_.maxTotal); }
+    std::size_t MaxTotal() const { return rule_.maxTotal; }
+
+    static std::size_t ShortestPartner(std::size_t length, std::uint64_t numerator, std::uint64_t spread) {
+        return static_cast<std::size_t>((numerator * length + spread - 1) / spread);
+    }
+    static std::size_t LongestPartner(std::size_t length, std::uint64_t numerator, std::uint64_t spread, std::size_t maxTotal) {
+        if (length >= maxTotal) return 0;
+        return static_cast<std::size_t>(std::min<std::uint64_t>(spread * length / numerator, maxTotal - length));
+    }
+    static std::uint64_t Spread(const ThresholdFraction& threshold) {
+        return std::uint64_t{2} * threshold.denominator - threshold.numerator;
+    }
+    // Longer sentences can never be similar to anything; they head groups of their own.
+    std::size_t LongestComparable() const { return longestComparable_; }
+    std::size_t Need(std::size_t totalLength) const { return SimilarLcsNeeded(totalLength, rule_.threshold); }
+
+private:
+    PairRule rule_;
+    std::uint64_t numerator_;
+    std::uint64_t spread_;
+    std::size_t longestComparable_ = 0;
+};
 
 // Character counts per sentence, characters folded into bins. The sum over bins of the smaller
 // count bounds the LCS from above, since every matched pair of characters falls into one bin. Two
@@ -48,6 +74,9 @@ struct alignas(Bins) CharacterCounts {
 };
 using CountSummary = CharacterCounts<16>;
 using Histogram = CharacterCounts<64>;
+// Only the band search of a report keeps these: at its low floor (50 %) many pairs pass the
+// 64-bin bound, and the wider one spares a share of them the LCS.
+using WideHistogram = CharacterCounts<256>;
 static_assert(Histogram::BinCount % CountSummary::BinCount == 0, "a summary bin is a union of histogram bins");
 
 template <std::size_t Bins>
@@ -72,6 +101,7 @@ std::size_t CountBound(const CharacterCounts<Bins>& a, const CharacterCounts<Bin
 // A count past 255 does not fit a bin; a sentence with one is not filtered by that bound.
 constexpr std::uint8_t SummaryUsable = 1;
 constexpr std::uint8_t HistogramUsable = 2;
+constexpr std::uint8_t WideUsable = 4;
 
 template <std::size_t Bins>
 bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bins>& out) {
@@ -90,10 +120,11 @@ bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bi
 // built, shared by all threads.
 class Corpus {
 public:
-    explicit Corpus(const SentenceList& sentences) {
+    Corpus(const SentenceList& sentences, const LengthRule& rule, bool wideHistograms = false)
+        : longestComparable_(rule.LongestComparable()) {
         const std::size_t count = sentences.size();
         positionOf_.assign(count, NoPosition);
-        lengthStart_.assign(LongestComparableLength + 2, 0);
+        lengthStart_.assign(longestComparable_ + 2, 0);
         for (const auto& sentence : sentences) {
             if (IsComparable(sentence)) ++lengthStart_[sentence.size() + 1];
         }
@@ -135,6 +166,7 @@ public:
         text_.resize(totalUnits);
         summaries_.resize(positions);
         histograms_.resize(positions);
+        if (wideHistograms) wide_.resize(positions);
         usable_.resize(positions);
         for (std::size_t position = 0; position < positions; ++position) {
             const auto& sentence = sentences[indexAt_[position]];
@@ -142,29 +174,33 @@ public:
             for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
             usable_[position] = static_cast<std::uint8_t>(
                 (FillCounts(out, sentence.size(), summaries_[position]) ? SummaryUsable : 0) |
-                (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0));
+                (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0) |
+                (wideHistograms && FillCounts(out, sentence.size(), wide_[position]) ? WideUsable : 0));
         }
     }
 
-    static bool IsComparable(const std::u16string& sentence) {
-        return !sentence.empty() && sentence.size() <= LongestComparableLength;
+    bool IsComparable(const std::u16string& sentence) const {
+        return !sentence.empty() && sentence.size() <= longestComparable_;
     }
 
     std::size_t Positions() const { return indexAt_.size(); }
     std::uint32_t PositionOf(std::size_t index) const { return positionOf_[index]; }
     std::uint32_t IndexAt(std::size_t position) const { return indexAt_[position]; }
     const std::uint32_t* IndexData() const { return indexAt_.data(); }
-    // First position of the sentences of this length (lengths 1 .. LongestComparableLength + 1).
+    std::size_t LongestComparable() const { return longestComparable_; }
+    // First position of the sentences of this length (lengths 1 .. LongestComparable() + 1).
     std::uint32_t LengthStart(std::size_t length) const { return lengthStart_[length]; }
     std::size_t LengthAt(std::size_t position) const { return textStart_[position + 1] - textStart_[position]; }
     const std::uint16_t* TextAt(std::size_t position) const { return text_.data() + textStart_[position]; }
     const CountSummary& SummaryAt(std::size_t position) const { return summaries_[position]; }
     const Histogram& HistogramAt(std::size_t position) const { return histograms_[position]; }
+    const WideHistogram& WideHistogramAt(std::size_t position) const { return wide_[position]; }
     // SummaryUsable | HistogramUsable
     const std::uint8_t& UsableCounts(std::size_t position) const { return usable_[position]; }
     std::size_t AlphabetSize() const { return alphabetSize_; }
 
 private:
+    std::size_t longestComparable_;
     std::vector<std::uint32_t> positionOf_;
     std::vector<std::uint32_t> indexAt_;
     std::vector<std::uint32_t> lengthStart_;
@@ -172,6 +208,7 @@ private:
     std::vector<std::uint16_t> text_;
     std::vector<CountSummary> summaries_;
     std::vector<Histogram> histograms_;
+    std::vector<WideHistogram> wide_;
     std::vector<std::uint8_t> usable_;
     std::size_t alphabetSize_ = 1;
 };
@@ -198,16 +235,16 @@ class alignas(64) Comparer {
 public:
     // Slot 0 is the all-zero mask of characters the head does not have; the head's distinct
     // characters take slots 1, 2, ... so the tables stay small whatever the alphabet.
-    Comparer(const Corpus& corpus, bool countBounds)
-        : corpus_(corpus), countBounds_(countBounds), slotOf_(corpus.AlphabetSize(), 0), masks_((LongestComparableLength + 1) * MaxPatternWords, 0) {}
+    Comparer(const Corpus& corpus, const LengthRule& rule, bool countBounds)
+        : corpus_(corpus), rule_(rule), countBounds_(countBounds), slotOf_(corpus.AlphabetSize(), 0) {}
 
     // The later, not yet taken sentences similar to the head at this position, ascending.
     void CollectSimilar(std::uint32_t position, const TakenFlags& taken, std::vector<std::uint32_t>& members) {
         members.clear();
         const std::uint32_t head = corpus_.IndexAt(position);
         const std::size_t length = corpus_.LengthAt(position);
-        const std::size_t shortest = ShortestPartner(length);
-        const std::size_t longest = std::min(LongestPartner(length), LongestComparableLength);
+        const std::size_t shortest = rule_.ShortestPartner(length);
+        const std::size_t longest = std::min(rule_.LongestPartner(length), corpus_.LongestComparable());
         const CountSummary headSummary = corpus_.SummaryAt(position);
         const Histogram headHistogram = corpus_.HistogramAt(position);
         const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
@@ -226,7 +263,7 @@ public:
             // Within one length the positions follow the list order: start after the head.
             const std::uint32_t begin = static_cast<std::uint32_t>(
                 std::upper_bound(indexes + corpus_.LengthStart(partnerLength), indexes + end, head) - indexes);
-            const std::size_t need = SimilarLcsNeeded(length + partnerLength);
+            const std::size_t need = rule_.Need(length + partnerLength);
             lengthMatched += end - begin;
             for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
                 if (taken.IsTaken(candidate)) {
@@ -259,6 +296,74 @@ public:
         ++stats_.headsComputed;
     }
 
+    // The band of the most similar earlier sentence of the one at this position. Partner lengths
+    // are visited from the head's own length outwards, so that close matches come early and raise
+    // the bar for the rest.
+    // earlierEnd[p]: the first position of length p whose sentence is not earlier than the head.
+    SimilarityBand BestEarlierBand(std::uint32_t position, SimilarityBand known, const std::uint32_t* earlierEnd) {
+        const std::size_t length = corpus_.LengthAt(position);
+        const Histogram headHistogram = corpus_.HistogramAt(position);
+        const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
+        std::size_t band = static_cast<std::size_t>(known);
+        const WideHistogram* headWide = (headUsable & WideUsable) != 0 ? &corpus_.WideHistogramAt(position) : nullptr;
+        bool patternBuilt = false;
+        // The lengths that can reach the next band; recomputed when the band rises.
+        std::size_t windowBand = SimilarityBandCount;
+        std::size_t shortest = 0;
+        std::size_t longest = 0;
+        for (std::size_t distance = 0; band > 0; ++distance) {
+            if (windowBand != band) {
+                windowBand = band;
+                const ThresholdFraction& target = SimilarityBandFloors[band - 1];
+                const std::uint64_t spread = LengthRule::Spread(target);
+                shortest = LengthRule::ShortestPartner(length, target.numerator, spread);
+                longest = std::min(LengthRule::LongestPartner(length, target.numerator, spread, rule_.MaxTotal()),
+                                   corpus_.LongestComparable());
+            }
+            // Both sides only move away from the window as the distance grows.
+            const bool belowOpen = distance < length && length - distance >= shortest;
+            const bool aboveOpen = length + distance <= longest;
+            if (!belowOpen && !aboveOpen) break;
+            for (int side = 0; side < 2 && band > 0; ++side) {
+                if (side == 0 ? !belowOpen : (!aboveOpen || distance == 0)) continue;
+                const std::size_t partnerLength = side == 0 ? length - distance : length + distance;
+                const std::uint32_t begin = corpus_.LengthStart(partnerLength);
+                const std::uint32_t end = earlierEnd[partnerLength];
+                const std::size_t total = length + partnerLength;
+                stats_.lengthMatched += end - begin;
+                // No 16-bin summary here: at the low floor of 50 % two thirds of the Japanese pairs
+                // pass it, and going straight to the 64 bins measured a fifth faster.
+                const Histogram* histograms = &corpus_.HistogramAt(0);
+                const WideHistogram* wide = headWide != nullptr ? &corpus_.WideHistogramAt(0) : nullptr;
+                const std::uint8_t* usableCounts = &corpus_.UsableCounts(0);
+                // The need changes only with the band: no division per candidate.
+                std::size_t need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
+                for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
+                    const std::uint8_t usable = headUsable & usableCounts[candidate];
+                    if (((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need) ||
+                        ((usable & WideUsable) != 0 && CountBound(*headWide, wide[candidate]) < need)) {
+                        ++stats_.countRejected;
+                        continue;
+                    }
+                    ++stats_.lcsRuns;
+                    if (!patternBuilt) {
+                        SetPattern(position, true);
+                        patternBuilt = true;
+                    }
+                    bool raised = false;
+                    while (band > 0 && IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
+                        --band;
+                        raised = true;
+                        if (band > 0) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
+                    }
+                    if (raised && band == 0) break;
+                }
+            }
+        }
+        if (patternBuilt) SetPattern(position, false);
+        return static_cast<SimilarityBand>(band);
+    }
+
     const ComparisonStats& Stats() const { return stats_; }
 
 private:
@@ -267,21 +372,42 @@ private:
         const std::size_t length = corpus_.LengthAt(position);
         const std::uint16_t* text = corpus_.TextAt(position);
         words_ = (length + 63) / 64;
-        std::uint16_t slots = 0;
-        for (std::size_t k = 0; k < length; ++k) {
-            std::uint16_t& slot = slotOf_[text[k]];
-            if (!set) {
+        if (!set && !maskless_) {
+            for (std::size_t k = 0; k < length; ++k) {
+                std::uint32_t& slot = slotOf_[text[k]];
                 if (slot != 0) std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
                 slot = 0;
-                continue;
             }
-            if (slot == 0) slot = ++slots;
-            masks_[slot * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
+            return;
         }
+        if (!set && maskless_) {
+            maskless_ = false;
+            return;
+        }
+        std::uint32_t slots = 0;
+        for (std::size_t k = 0; k < length; ++k) {
+            std::uint32_t& slot = slotOf_[text[k]];
+            if (slot == 0) slot = ++slots;
+        }
+        if ((slots + 1) * words_ > MaxMaskWords) {
+            // A head of many thousand units with many distinct characters (only when long pairs are
+            // compared): its masks would take too much memory; such pairs take the O(NP) measure.
+            for (std::size_t k = 0; k < length; ++k) slotOf_[text[k]] = 0;
+            maskless_ = true;
+            patternText_.assign(text, text + length);
+            return;
+        }
+        // Slot 0 and one per distinct character; the table only grows, and is all zero between heads.
+        if (masks_.size() < (slots + 1) * words_) masks_.resize((slots + 1) * words_, 0);
+        for (std::size_t k = 0; k < length; ++k) masks_[slotOf_[text[k]] * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
     }
 
     bool IsLcsAtLeast(std::size_t patternLength, const std::uint16_t* text, std::size_t textLength, std::size_t need) {
-        const std::uint16_t* slotOf = slotOf_.data();
+        if (maskless_) {
+            textCopy_.assign(text, text + textLength);
+            return LcsLength(patternText_.data(), patternLength, textCopy_.data(), textLength) >= need;
+        }
+        const std::uint32_t* slotOf = slotOf_.data();
         const std::uint64_t* masks = masks_.data();
         const std::size_t words = words_;
         return LcsAtLeast(patternLength, text, textLength, need,
@@ -289,10 +415,16 @@ private:
     }
 
     const Corpus& corpus_;
+    const LengthRule& rule_;
     const bool countBounds_;
-    std::vector<std::uint16_t> slotOf_;
+    std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
     std::size_t words_ = 1;
+    // Mask words one head may use (32 MB); beyond them the head has no masks.
+    static constexpr std::size_t MaxMaskWords = std::size_t{1} << 22;
+    bool maskless_ = false;
+    std::u16string patternText_;  // the maskless head, as character ids
+    std::u16string textCopy_;
     ComparisonStats stats_;
 };
 
@@ -432,9 +564,9 @@ public:
         total.headsComputed += part.headsComputed;
     }
 
-    void Start(unsigned count, const Corpus& corpus, bool countBounds) {
+    void Start(unsigned count, const Corpus& corpus, const LengthRule& rule, bool countBounds) {
         for (unsigned i = 0; i < count; ++i) {
-            comparers_.push_back(std::make_unique<Comparer>(corpus, countBounds));
+            comparers_.push_back(std::make_unique<Comparer>(corpus, rule, countBounds));
             try {
                 threads_.emplace_back([this, comparer = comparers_.back().get()] { pipeline_.Work(*comparer); });
             } catch (const std::system_error&) {
@@ -461,12 +593,13 @@ unsigned ThreadCount(const ComparisonOptions& options, std::size_t sentenceCount
 
 std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, const HeadCallback& onHead,
                                                  const ComparisonOptions& options) {
-    const Corpus corpus(sentences);
+    const LengthRule rule(options.rule, sentences);
+    const Corpus corpus(sentences, rule);
     HeadPipeline pipeline(sentences, corpus);
-    Comparer comparer(corpus, options.countBounds);
+    Comparer comparer(corpus, rule, options.countBounds);
     Workers workers(pipeline);
     const unsigned threads = ThreadCount(options, sentences.size());
-    if (threads > 1) workers.Start(threads - 1, corpus, options.countBounds);
+    if (threads > 1) workers.Start(threads - 1, corpus, rule, options.countBounds);
     auto groups = pipeline.Replay(comparer, onHead);
     workers.Finish();
     if (options.stats != nullptr) {
@@ -477,6 +610,75 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
         *options.stats = total;
     }
     return groups;
+}
+
+std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, const ComparisonOptions& options,
+                                                 const std::vector<SentenceGroup>* groups) {
+    std::vector<SimilarityBand> bands(sentences.size(), SimilarityBand::Below50);
+    if (groups != nullptr) {
+        // A member is similar to its earlier head at the threshold: its band is at least the one
+        // holding the threshold, and its search only looks for better.
+        SimilarityBand floor = SimilarityBand::Below50;
+        for (std::size_t band = SimilarityBandCount - 1; band-- > 0;) {
+            const ThresholdFraction& at = SimilarityBandFloors[band];
+            if (std::uint64_t{options.rule.threshold.numerator} * at.denominator >=
+                std::uint64_t{at.numerator} * options.rule.threshold.denominator) {
+                floor = static_cast<SimilarityBand>(band);
+            }
+        }
+        for (const auto& group : *groups) {
+            for (std::uint32_t member : group.members) bands[member] = floor;
+        }
+    }
+    // Nothing below the lowest band's floor matters: the lengths that can reach it bound the scan.
+    const LengthRule rule(PairRule{SimilarityBandFloors[SimilarityBandCount - 2], options.rule.maxTotal}, sentences);
+    const Corpus corpus(sentences, rule, options.countBounds);
+    const unsigned threads = ThreadCount(options, sentences.size());
+    // Sentences go in list order in chunks, so that the end of the earlier sentences of every length
+    // only moves forward within a chunk: found once per chunk by binary search, then counted up.
+    // Later chunks cost more (more earlier partners) and are handed out first.
+    const std::size_t count = sentences.size();
+    const std::size_t chunkSize = std::max<std::size_t>(256, count / (16 * std::max(threads, 1u)) + 1);
+    const std::size_t chunks = (count + chunkSize - 1) / chunkSize;
+    std::atomic<std::size_t> taken{0};
+    const std::uint32_t* indexes = corpus.IndexData();
+    const std::size_t lengths = corpus.LongestComparable() + 1;
+    auto work = [&](Comparer& comparer) {
+        std::vector<std::uint32_t> earlierEnd(lengths + 1, 0);
+        for (;;) {
+            const std::size_t claimed = taken.fetch_add(1, std::memory_order_relaxed);
+            if (claimed >= chunks) return;
+            const std::size_t first = (chunks - 1 - claimed) * chunkSize;
+            const std::size_t last = std::min(first + chunkSize, count);
+            for (std::size_t length = 1; length < lengths; ++length) {
+                earlierEnd[length] = static_cast<std::uint32_t>(
+                    std::lower_bound(indexes + corpus.LengthStart(length), indexes + corpus.LengthStart(length + 1),
+                                     static_cast<std::uint32_t>(first)) - indexes);
+            }
+            for (std::size_t index = first; index < last; ++index) {
+                const std::uint32_t position = corpus.PositionOf(index);
+                if (position == NoPosition) continue;
+                bands[index] = comparer.BestEarlierBand(position, bands[index], earlierEnd.data());
+                ++earlierEnd[corpus.LengthAt(position)];
+            }
+        }
+    };
+    std::vector<std::unique_ptr<Comparer>> comparers;
+    std::vector<std::thread> workers;
+    for (unsigned i = 0; i < threads; ++i) comparers.push_back(std::make_unique<Comparer>(corpus, rule, options.countBounds));
+    try {
+        for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work, std::ref(*comparers[i]));
+    } catch (const std::system_error&) {
+        // fewer threads only cost time
+    }
+    work(*comparers[0]);
+    for (auto& worker : workers) worker.join();
+    if (options.stats != nullptr) {
+        ComparisonStats total;
+        for (const auto& comparer : comparers) Workers::AddTo(total, comparer->Stats());
+        *options.stats = total;
+    }
+    return bands;
 }
 
 }  // namespace kelvora

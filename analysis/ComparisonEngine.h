@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include "analysis/AnalysisOptions.h"
 #include "analysis/SentenceSimilarity.h"
 #include "analysis/SimilarityGrouping.h"
 
@@ -21,6 +23,17 @@ constexpr bool IsSimilarByLcs(std::size_t lcs, std::size_t totalLength) {
 
 // The least LCS length that makes a pair of these lengths similar.
 constexpr std::size_t SimilarLcsNeeded(std::size_t totalLength) { return (2 * totalLength + 4) / 5; }
+
+// The same decisions for any threshold: 2L / (m + n) >= a / b is 2bL >= a(m + n). The products
+// stay far below 2^64 (a and b are at most 10^6, lengths at most a few 10^9).
+constexpr bool IsSimilarByLcs(std::size_t lcs, std::size_t totalLength, const PairRule& rule) {
+    return totalLength <= rule.maxTotal && std::uint64_t{2} * rule.threshold.denominator * lcs >=
+                                               std::uint64_t{rule.threshold.numerator} * totalLength;
+}
+constexpr std::size_t SimilarLcsNeeded(std::size_t totalLength, const ThresholdFraction& threshold) {
+    const std::uint64_t twice = std::uint64_t{2} * threshold.denominator;
+    return static_cast<std::size_t>((std::uint64_t{threshold.numerator} * totalLength + twice - 1) / twice);
+}
 
 // Where the pairs went, for measuring the engine (all threads together).
 struct ComparisonStats {
@@ -41,11 +54,21 @@ struct ComparisonOptions {
     // Off only to measure what the character-count bounds save: every pair of a fitting length
     // then goes to the LCS.
     bool countBounds = true;
+    // The threshold and the length limit of the decision.
+    PairRule rule{};
 };
 
 // The groups of FindSimilarGroupsByPairs, with onHead called the same way: for every index in
 // order, on the calling thread. Any worker threads live only inside the call.
 std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, const HeadCallback& onHead,
                                                  const ComparisonOptions& options = {});
+
+// For every sentence the band of its most similar earlier sentence, as FindBestEarlierBandsByPairs
+// gives it; options.rule.maxTotal limits the pairs. Each sentence looks at its earlier partners of
+// the nearest lengths first, and every band it reaches narrows the lengths and raises the
+// character-count bound that the rest must pass. Given the groups found at options.rule.threshold,
+// their members start from the band that holds the threshold.
+std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, const ComparisonOptions& options = {},
+                                                 const std::vector<SentenceGroup>* groups = nullptr);
 
 }  // namespace kelvora

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kelvora {
 
@@ -17,8 +18,8 @@ namespace kelvora {
 // popcounts per word; every few characters keeps it far below the cost of the steps it may save.
 inline constexpr std::size_t LcsExitCheckInterval = 8;
 
-// Patterns longer than any the engine keeps are handled with the word count known only at run
-// time, up to this many words.
+// Patterns of more words than this keep their bit vector on the heap (only runs that compare
+// sentences beyond the usual length limit have them).
 inline constexpr std::size_t LcsMaxPatternWords = 32;
 
 // LCS(pattern[0..rows), text[0..k)) from the bit vector after k text characters: the number of
@@ -48,7 +49,13 @@ bool LcsAtLeastWords(std::size_t runtimeWords, std::size_t patternLength, const 
                      std::size_t need, MaskLookup&& masksOf) {
     constexpr std::size_t Capacity = Words == 0 ? LcsMaxPatternWords : Words;
     const std::size_t words = Words == 0 ? runtimeWords : Words;
-    std::uint64_t v[Capacity];
+    std::uint64_t onStack[Capacity];
+    std::vector<std::uint64_t> onHeap;
+    std::uint64_t* v = onStack;
+    if (Words == 0 && words > Capacity) {
+        onHeap.resize(words);
+        v = onHeap.data();
+    }
     for (std::size_t w = 0; w < words; ++w) v[w] = ~std::uint64_t{0};
     std::size_t k = 0;
     while (k < textLength) {
@@ -74,15 +81,14 @@ bool LcsAtLeastWords(std::size_t runtimeWords, std::size_t patternLength, const 
     return LcsOfPatternPrefix(v, patternLength) >= need;
 }
 
-// The same for any pattern length up to 64 * LcsMaxPatternWords; short patterns go to a fixed word
-// count so that the inner loop is unrolled.
+// The same for any pattern length; short patterns go to a fixed word count so that the inner loop
+// is unrolled.
 template <typename Char, typename MaskLookup>
 bool LcsAtLeast(std::size_t patternLength, const Char* text, std::size_t textLength, std::size_t need,
                 MaskLookup&& masksOf) {
     if (need == 0) return true;
     if (need > patternLength || need > textLength) return false;
     const std::size_t words = (patternLength + 63) / 64;
-    assert(words <= LcsMaxPatternWords);
     switch (words) {
     case 1: return LcsAtLeastWords<1>(1, patternLength, text, textLength, need, masksOf);
     case 2: return LcsAtLeastWords<2>(2, patternLength, text, textLength, need, masksOf);

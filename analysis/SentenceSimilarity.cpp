@@ -1,6 +1,7 @@
 #include "analysis/SentenceSimilarity.h"
 
 #include <utility>
+#include <vector>
 
 namespace kelvora {
 namespace {
@@ -48,6 +49,38 @@ double SentenceSimilarity(const char16_t* a, std::size_t m, const char16_t* b, s
     } while (fp[delta] != longLength);
 
     return static_cast<double>(2 * shortLength - 2 * p) / static_cast<double>(shortLength + longLength);
+}
+
+std::size_t LcsLength(const char16_t* a, std::size_t m, const char16_t* b, std::size_t n) {
+    if (m > n) {
+        std::swap(a, b);
+        std::swap(m, n);
+    }
+    if (m == 0) return 0;
+    const std::ptrdiff_t shortLength = static_cast<std::ptrdiff_t>(m);
+    const std::ptrdiff_t longLength = static_cast<std::ptrdiff_t>(n);
+    std::vector<std::ptrdiff_t> table(m + n + 3, -1);
+    std::ptrdiff_t* fp = table.data() + shortLength + 1;
+    auto furthest = [&](std::ptrdiff_t k) {
+        const std::ptrdiff_t fromBelow = fp[k - 1] + 1;
+        const std::ptrdiff_t fromAbove = fp[k + 1];
+        std::ptrdiff_t y = fromBelow > fromAbove ? fromBelow : fromAbove;
+        std::ptrdiff_t x = y - k;
+        while (x < shortLength && y < longLength && a[x] == b[y]) {
+            ++x;
+            ++y;
+        }
+        return y;
+    };
+    const std::ptrdiff_t delta = longLength - shortLength;
+    std::ptrdiff_t p = -1;
+    do {
+        ++p;
+        for (std::ptrdiff_t k = -p; k < delta; ++k) fp[k] = furthest(k);
+        for (std::ptrdiff_t k = delta + p; k > delta; --k) fp[k] = furthest(k);
+        fp[delta] = furthest(delta);
+    } while (fp[delta] != longLength);
+    return m - static_cast<std::size_t>(p);
 }
 
 }  // namespace kelvora

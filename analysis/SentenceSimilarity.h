@@ -16,4 +16,9 @@ inline constexpr std::size_t MaxComparedLength = 1997;
 // on the order). Code units compare by value. Two empty strings are equal and score 1.0.
 double SentenceSimilarity(const char16_t* a, std::size_t m, const char16_t* b, std::size_t n);
 
+// The length of the longest common subsequence of any two strings, by the same algorithm with a
+// table on the heap: for pairs beyond MaxComparedLength when the run compares those too, and for
+// the exact figures of a report.
+std::size_t LcsLength(const char16_t* a, std::size_t m, const char16_t* b, std::size_t n);
+
 }  // namespace kelvora

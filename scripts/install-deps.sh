@@ -11,6 +11,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev apertium-apy apertium-eng-spa
   7zip  # the archiver program behind the archive subcommand (7zz)
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): libFuzzer and the sanitizer runtimes
+  chromium  # headless screenshot of the near-duplicate report in docs/ (scripts/report-screenshot.sh)
 )
 missing=()
 for p in "${packages[@]}"; do

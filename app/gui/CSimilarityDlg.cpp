@@ -208,7 +208,7 @@ void CSimilarityDlg::OnDropFiles(const std::vector<std::filesystem::path>& paths
         // Closed during an earlier run of this list: the user has left, so start no more files.
         if (!isVisible()) break;
         try {
-            RunAnalysis(*this, path);
+            RunAnalysis(*this, path, AnalysisOptionsFromSettings());
         } catch (const FileError& error) {
             std::u16string text = FormatMessage(WriteFailedMessage, PathToUtf16(error.Path()));
             text += u'\n';

@@ -3,11 +3,13 @@
 // all of them find the same groups. Input files hold one sentence per line in UTF-8, as
 // make-corpora.sh writes them.
 //
-//   analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] file...
+//   analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] [--bands] file...
 //
 // The pair loop runs only for lists of at most N sentences (default 5000): beyond that it takes
 // many minutes. Engine times are the best of R runs (default 3). --no-count-bounds also times the
 // engine without its character-count bounds (every pair of a fitting length through the LCS).
+// --bands also times the report's band search (the best earlier match of every sentence) on T
+// threads, checked against the plain loop for lists of at most N sentences.
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -96,6 +98,7 @@ int main(int argc, char** argv) {
     unsigned threads = 2;
     int repeat = 3;
     bool withoutCountBounds = false;
+    bool bands = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -103,6 +106,8 @@ int main(int argc, char** argv) {
             literalMax = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--bands") {
+            bands = true;
         } else if (arg == "--no-count-bounds") {
             withoutCountBounds = true;
         } else if (arg == "--repeat" && i + 1 < argc) {
@@ -112,7 +117,7 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) {
-        std::cerr << "usage: analysis_bench [--literal-max N] [--threads T] [--repeat R] file...\n";
+        std::cerr << "usage: analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] [--bands] file...\n";
         return 2;
     }
 
@@ -172,6 +177,37 @@ int main(int argc, char** argv) {
                 allSame = false;
             }
             print("nocnt", 1, plain, literalSeconds);
+        }
+        if (bands) {
+            double best = 0;
+            double bestCpu = 0;
+            std::vector<SimilarityBand> found;
+            for (int r = 0; r < repeat; ++r) {
+                const auto start = std::chrono::steady_clock::now();
+                const std::clock_t cpuStart = std::clock();
+                ComparisonStats bandStats;
+                found = FindBestEarlierBands(sentences, ComparisonOptions{threads, &bandStats}, &multi.groups);
+                if (r == 0) {
+                    std::printf("%-18s bands: %zu earlier partners of a fitting length, %zu rejected by character "
+                                "counts, %zu LCS runs\n",
+                                "", bandStats.lengthMatched, bandStats.countRejected, bandStats.lcsRuns);
+                }
+                const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                if (r == 0 || seconds < best) {
+                    best = seconds;
+                    bestCpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+                }
+            }
+            std::size_t perBand[SimilarityBandCount] = {};
+            for (auto band : found) ++perBand[static_cast<std::size_t>(band)];
+            std::printf("%-18s bands on %u threads: %.3f s (%.3f s CPU), %.2f times the grouping on %u threads; "
+                        "sentences per band %zu / %zu / %zu / %zu / %zu / %zu\n",
+                        "", threads, best, bestCpu, best / multi.seconds, threads, perBand[0], perBand[1], perBand[2],
+                        perBand[3], perBand[4], perBand[5]);
+            if (sentences.size() <= literalMax && found != FindBestEarlierBandsByPairs(sentences, MaxComparedLength)) {
+                std::printf("%s: BANDS DIFFER from the pair loop\n", file.c_str());
+                allSame = false;
+            }
         }
         std::size_t grouped = 0;
         for (const auto& g : single.groups) grouped += g.members.empty() ? 0 : 1 + g.members.size();

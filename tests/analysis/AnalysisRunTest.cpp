@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "platform/icu/IcuEncodingService.h"
 #include "segment/SegmentationSettings.h"
@@ -139,6 +140,26 @@ TEST_F(CommaLocaleTest, SharesKeepTheirDecimalPoint) {
     EXPECT_EQ(FormatShare(1, 1), u"(100.0%)");
     EXPECT_EQ(FormatShare(1, 16), u"(6.2%)");  // 6.25 exactly: rounded to even, as printf does
     EXPECT_EQ(FormatShare(1, 1000), u"(0.1%)");
+}
+
+TEST(ParseThreshold, ExactFractionsOfDecimals) {
+    struct Case {
+        const char* text;
+        std::optional<ThresholdFraction> expected;
+    };
+    const Case cases[] = {
+        {"0.8", ThresholdFraction{4, 5}}, {".95", ThresholdFraction{19, 20}}, {"1", ThresholdFraction{1, 1}},
+        {"1.000", ThresholdFraction{1, 1}}, {" 0.5 ", ThresholdFraction{1, 2}}, {"0.000001", ThresholdFraction{1, 1000000}},
+        {"0", std::nullopt}, {"0.0", std::nullopt}, {"1.01", std::nullopt}, {"2", std::nullopt}, {"-0.5", std::nullopt},
+        {"0.8x", std::nullopt}, {"", std::nullopt}, {".", std::nullopt}, {"0.0000001", std::nullopt}, {"80%", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseThreshold(c.text), c.expected);
+        if (c.expected) {
+            EXPECT_EQ(ParseThreshold(FormatThreshold(*c.expected)), c.expected);
+        }
+    }
 }
 
 class AnalysisRunTest : public ::testing::Test {
@@ -308,6 +329,61 @@ TEST_F(AnalysisRunTest, NestedRunFromThePumpLeavesTheOuterRunIntact) {
     EXPECT_EQ(view_.path, PathToUtf16(inner));
     EXPECT_EQ(view_.fields[ResultField::SimilarCount], u"2");
     EXPECT_EQ(view_.range, 2);
+}
+
+TEST_F(AnalysisRunTest, ThresholdDecidesTheGroups) {
+    // 8 of 10 units in common: similar at 0.8, not at 0.95; at 0.5 the third line joins too.
+    const auto input = Input("t.txt", Lines({u"abcdefghij", u"abcdefghXY", u"abcdeXYZWV"}));
+    const std::pair<ThresholdFraction, std::u16string> cases[] = {
+        {{19, 20}, u""},
+        {{4, 5}, Lines({u"abcdefghij", u"abcdefghXY", u""})},
+        {{1, 2}, Lines({u"abcdefghij", u"abcdefghXY", u"abcdeXYZWV", u""})},
+    };
+    for (const auto& [threshold, similar] : cases) {
+        SCOPED_TRACE(FormatThreshold(threshold));
+        AnalysisOptions options;
+        options.threshold = threshold;
+        RunAnalysis(view_, input, options);
+        EXPECT_EQ(Result(directory_ / "t.sim.txt"), Utf16LeBytes(similar, true));
+    }
+}
+
+TEST_F(AnalysisRunTest, ParagraphModeJoinsWrappedLines) {
+    // Hard-wrapped English: by default the line fragments are sentences of their own.
+    const std::u16string text = u"If\nThe act of running the Program is not restricted.\n  \nIf\nThe act of copying the Program is not restricted.\n";
+    const auto input = Input("wrapped.txt", text);
+    view_.language = 1;
+    const auto lineByLine = RunAnalysis(view_, input);
+    EXPECT_EQ(lineByLine.sentences, 5u);  // "If", "  " and "If" among them
+    AnalysisOptions options;
+    options.paragraphs = true;
+    const auto joined = RunAnalysis(view_, input, options);
+    EXPECT_EQ(joined.sentences, 2u);
+    EXPECT_EQ(Result(directory_ / "wrapped.sim.txt"),
+              Utf16LeBytes(Lines({u"If The act of running the Program is not restricted.",
+                                  u"If The act of copying the Program is not restricted.", u""}),
+                           true));
+}
+
+TEST_F(AnalysisRunTest, AcrossFilesGroupsTheSentencesOfAllInputs) {
+    const auto first = Input("old.txt", Lines({u"新しい図書館は駅の北口にあります。", u"貸出カードは窓口で作れます。"}));
+    const auto second = Input("new.txt", Lines({u"開館時間は午後八時までです。", u"", u"新しい図書館は駅の南口にあります。"}));
+    AnalysisOptions options;
+    options.htmlReport = true;
+    const auto summary = RunAnalysisAcross(view_, {first, second}, directory_ / "both.txt", options);
+    EXPECT_TRUE(summary.analysed);
+    EXPECT_EQ(summary.sentences, 4u);
+    EXPECT_EQ(Result(directory_ / "both.sim.txt"),
+              Utf16LeBytes(Lines({u"新しい図書館は駅の北口にあります。", u"新しい図書館は駅の南口にあります。", u""}), true));
+    const std::string report = Result(directory_ / "both.report.html");
+    // The member carries its file and its line in that file (line 3: the empty line counts).
+    EXPECT_NE(report.find(second.string() + ":line\u00A03"), std::string::npos);
+    EXPECT_NE(report.find(first.string() + ":line\u00A01"), std::string::npos);
+    // A missing input stops the run before anything is written.
+    std::filesystem::remove(directory_ / "both.sim.txt");
+    EXPECT_FALSE(RunAnalysisAcross(view_, {first, directory_ / "missing.txt"}, directory_ / "both.txt", options).analysed);
+    EXPECT_FALSE(std::filesystem::exists(directory_ / "both.sim.txt"));
+    ASSERT_FALSE(view_.messages.empty());
 }
 
 }  // namespace

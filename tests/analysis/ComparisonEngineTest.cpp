@@ -320,5 +320,95 @@ TEST(ComparisonEngine, RunStartedFromOnHeadIsIndependent) {
     EXPECT_EQ(nestedRuns, 5);
 }
 
+// Thresholds other than 0.8: the integer decision equals the double comparison of the plain loop
+// for every (L, m + n), and the engine's groups equal the plain loop's.
+const ThresholdFraction OtherThresholds[] = {{1, 2}, {4, 5}, {19, 20}, {1, 1}};
+
+TEST(ComparisonEngine, IntegerDecisionFollowsTheThreshold) {
+    for (const auto& threshold : OtherThresholds) {
+        SCOPED_TRACE(FormatThreshold(threshold));
+        const PairRule rule{threshold};
+        std::size_t disagreements = 0;
+        for (std::size_t total = 1; total <= 2100; ++total) {
+            for (std::size_t lcs = 0; 2 * lcs <= total; ++lcs) {
+                const double measured =
+                    total > MaxComparedLength ? 0.0 : static_cast<double>(2 * lcs) / static_cast<double>(total);
+                if ((measured >= threshold.AsDouble()) != IsSimilarByLcs(lcs, total, rule)) ++disagreements;
+            }
+            const std::size_t need = SimilarLcsNeeded(total, threshold);
+            if (total <= MaxComparedLength && 2 * need <= total) {
+                EXPECT_TRUE(IsSimilarByLcs(need, total, rule)) << total;
+                EXPECT_FALSE(need > 0 && IsSimilarByLcs(need - 1, total, rule)) << total;
+            }
+        }
+        EXPECT_EQ(disagreements, 0u);
+    }
+}
+
+TEST(ComparisonEngine, GroupsMatchThePairLoopAtOtherThresholds) {
+    Generator generate(1217);
+    for (const auto& threshold : OtherThresholds) {
+        SCOPED_TRACE(FormatThreshold(threshold));
+        const PairRule rule{threshold};
+        for (int round = 0; round < 6; ++round) {
+            const SentenceList list = RandomList(generate, 40 + generate.Below(160));
+            const auto expected = FindSimilarGroupsByPairs(list, nullptr, rule);
+            for (unsigned threads : {1u, 2u}) {
+                ComparisonOptions options{threads};
+                options.rule = rule;
+                ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, options), expected);
+            }
+        }
+    }
+}
+
+TEST(ComparisonEngine, LongPairsAreComparedOnlyWhenAsked) {
+    // 1,300 + 1,300 units are past the usual limit: identical long sentences group only when the
+    // run compares long pairs; then the engine and the plain loop still agree.
+    Generator generate(3);
+    const std::u16string longText = generate.Text(1300, u'a', 20);
+    SentenceList list{longText, u"short one", longText, generate.Edit(longText, 40, u'a', 20), u"short two",
+                      generate.Text(2500, u'a', 20)};
+    const PairRule usual{};
+    const PairRule compareLong{ThresholdFraction{}, std::size_t{1} << 40};
+    EXPECT_TRUE(FindSimilarGroupsFast(list, nullptr).front().members.empty());
+    const auto expected = FindSimilarGroupsByPairs(list, nullptr, compareLong);
+    ASSERT_EQ(expected.front().members, (std::vector<std::uint32_t>{2, 3}));
+    ComparisonOptions options;
+    options.rule = compareLong;
+    ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, options), expected);
+    ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, ComparisonOptions{1}), FindSimilarGroupsByPairs(list, nullptr, usual));
+
+    // A head of 140,000 units over 3,000 characters would need 50 MB of masks: it takes the O(NP)
+    // measure instead, with the same decisions.
+    const std::u16string huge = generate.Text(140000, u'\u4E00', 3000);
+    const SentenceList hugeList{huge, generate.Edit(huge, 30, u'\u4E00', 3000), u"short one", generate.Edit(huge, 9000, u'\u4E00', 3000)};
+    const auto expectedHuge = FindSimilarGroupsByPairs(hugeList, nullptr, compareLong);
+    ASSERT_EQ(expectedHuge.front().members, (std::vector<std::uint32_t>{1, 3}));
+    ExpectSameGroups(FindSimilarGroupsFast(hugeList, nullptr, options), expectedHuge);
+}
+
+TEST(ComparisonEngine, BestEarlierBandsMatchThePairLoop) {
+    Generator generate(2027);
+    for (int round = 0; round < 8; ++round) {
+        const SentenceList list = RandomList(generate, 30 + generate.Below(170));
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto expected = FindBestEarlierBandsByPairs(list, MaxComparedLength);
+        for (unsigned threads : {1u, 2u}) {
+            EXPECT_EQ(FindBestEarlierBands(list, ComparisonOptions{threads}), expected);
+        }
+        ComparisonOptions withoutBounds;
+        withoutBounds.countBounds = false;
+        EXPECT_EQ(FindBestEarlierBands(list, withoutBounds), expected);
+        // Members of the groups start from the band that holds the threshold.
+        for (const auto& threshold : OtherThresholds) {
+            ComparisonOptions options{2};
+            options.rule = PairRule{threshold};
+            const auto groups = FindSimilarGroupsByPairs(list, nullptr, options.rule);
+            EXPECT_EQ(FindBestEarlierBands(list, options, &groups), expected) << FormatThreshold(threshold);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvora

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -171,6 +172,85 @@ TEST(AnalyzeCommand, UsageErrorsExitWithTwo) {
     }
     EXPECT_EQ(RunCli({"--help"}).status, 0);
     EXPECT_EQ(RunCli({"--version"}).status, 0);
+}
+
+TEST(AnalyzeCommand, ThresholdFromTheCommandLineOrTheSettings) {
+    TemporaryDirectory directory;
+    const auto input = (directory / "a.txt").string();
+    WriteBytes(input, Encode(Sample, 65001));
+    for (const char* bad : {"0", "1.5", "abc", "0.8.1"}) {
+        SCOPED_TRACE(bad);
+        const auto result = RunCli({"analyze", "--threshold", bad, input});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("--threshold"), std::string::npos) << result.err;
+    }
+    EXPECT_NE(RunCli({"analyze", "--threshold", "1", input}).out.find("類似文：   0 (0.0%)"), std::string::npos);
+    EXPECT_NE(RunCli({"analyze", "--threshold", "0.5", input}).out.find("類似文：   4 (66.7%)"), std::string::npos);
+
+    // [analysis] threshold in kelvora.ini; the command line wins over it.
+    const char* saved = std::getenv("XDG_CONFIG_HOME");
+    const std::string previous = saved ? saved : "";
+    ::setenv("XDG_CONFIG_HOME", directory.Path().c_str(), 1);
+    std::filesystem::create_directories(directory / "kelvora");
+    WriteBytes(directory / "kelvora" / "kelvora.ini", "[analysis]\nthreshold = 1\n");
+    const auto fromSettings = RunCli({"analyze", input});
+    const auto overridden = RunCli({"analyze", "--threshold", "0.8", input});
+    if (saved) {
+        ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_NE(fromSettings.out.find("類似文：   0 (0.0%)"), std::string::npos) << fromSettings.out;
+    EXPECT_NE(overridden.out.find("類似文：   4 (66.7%)"), std::string::npos) << overridden.out;
+}
+
+TEST(AnalyzeCommand, FoldersSkipResultFilesAndEndWithATotal) {
+    TemporaryDirectory directory;
+    std::filesystem::create_directories(directory / "sub");
+    WriteBytes(directory / "a.txt", Encode(Sample, 65001));
+    WriteBytes(directory / "sub" / "b.txt", Encode(Sample, 932));
+    WriteBytes(directory / "notes.md", "# not included\n");
+    const std::vector<std::string> walk = {"analyze", "--json", "--report", "--recursive", "--include", "*.txt",
+                                           directory.Path().string()};
+    for (int run = 0; run < 2; ++run) {
+        // The second run finds the first one's result files and reports beside the inputs.
+        SCOPED_TRACE(run);
+        const auto result = RunCli(walk);
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::istringstream lines(result.out);
+        std::vector<nlohmann::json> objects;
+        for (std::string line; std::getline(lines, line);) objects.push_back(nlohmann::json::parse(line));
+        ASSERT_EQ(objects.size(), 3u) << result.out;
+        EXPECT_EQ(objects[0]["path"], (directory / "a.txt").string());
+        EXPECT_EQ(objects[1]["path"], (directory / "sub" / "b.txt").string());
+        EXPECT_EQ(objects[0]["report_file"], (directory / "a.report.html").string());
+        EXPECT_EQ(objects[2]["files"], 2);
+        EXPECT_EQ(objects[2]["failed"], 0);
+        EXPECT_EQ(objects[2]["sentences"], 12);
+    }
+    EXPECT_EQ(ReadBytes(directory / "a.report.html").rfind("<!DOCTYPE html>", 0), 0u);
+    // Without --recursive only the folder's own files; a total line ends the human output.
+    const auto flat = RunCli({"analyze", "--include", "*.txt", directory.Path().string()});
+    EXPECT_EQ(flat.status, 0) << flat.err;
+    EXPECT_EQ(flat.out.find("b.txt"), std::string::npos) << flat.out;
+    EXPECT_NE(flat.out.find("合計: 1 files (0 failed), 6 sentences, 4 similar, 2 unique"), std::string::npos) << flat.out;
+}
+
+TEST(AnalyzeCommand, AcrossWritesOneResultForAllFiles) {
+    TemporaryDirectory directory;
+    // Three lines each: every near-duplicate pair has one sentence in each file.
+    const std::size_t cut = Sample.find(u'\n', Sample.find(u'\n', Sample.find(u'\n') + 1) + 1) + 1;
+    WriteBytes(directory / "a.txt", Encode(Sample.substr(0, cut), 65001));
+    WriteBytes(directory / "b.txt", Encode(Sample.substr(cut), 65001));
+    const auto name = (directory / "all.txt").string();
+    EXPECT_EQ(RunCli({"analyze", "--across", (directory / "a.txt").string()}).status, 2);
+    EXPECT_EQ(RunCli({"analyze", "--output", name, (directory / "a.txt").string()}).status, 2);
+    const auto result = RunCli({"analyze", "--across", "--output", name, (directory / "a.txt").string(),
+                                (directory / "b.txt").string()});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("類似文：   4 (66.7%)"), std::string::npos) << result.out;
+    EXPECT_EQ(ReadBytes(directory / "all.sim.txt").substr(0, 2), "\xFF\xFE");
+    EXPECT_FALSE(std::filesystem::exists(directory / "a.sim.txt"));
 }
 
 TEST(DetectCommand, ShowsCodePageMarkAndCandidates) {
