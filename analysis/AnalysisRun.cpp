@@ -10,6 +10,7 @@
 #include "analysis/SimilarityGrouping.h"
 #include "segment/EnglishSplitter.h"
 #include "segment/JapaneseSplitter.h"
+#include "segment/NaturalSplitter.h"
 #include "textfile/CodePages.h"
 #include "textfile/TextFile.h"
 #include "base/JapaneseLocale.h"
@@ -59,7 +60,7 @@ std::u16string FormatShare(std::size_t part, std::size_t total) {
     return Utf8ToUtf16(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list) {
+bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list, SplitMode splitMode) {
     BusyCursor busy;
     if (!CanOpenForReading(path)) {
         view.ShowMessage(FormatMessage(OpenFailedMessage, PathToUtf16(path)));
@@ -78,7 +79,9 @@ bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, Se
         view.ShowMessage(FormatMessage(NotTextMessage, PathToUtf16(path)));
         return false;
     }
-    if (view.LanguageIndex() == 0) {
+    if (splitMode == SplitMode::Natural) {
+        view.LanguageIndex() == 0 ? SplitJapaneseSentencesNaturally(text) : SplitEnglishSentencesNaturally(text);
+    } else if (view.LanguageIndex() == 0) {
         SplitJapaneseSentences(text);
     } else {
         SplitEnglishSentences(text);
@@ -87,13 +90,13 @@ bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, Se
     return true;
 }
 
-AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& path) {
+AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& path, SplitMode splitMode) {
     AnalysisSummary summary;
     view.SetPathText(PathToUtf16(path));
     SelectJapaneseLocale();
 
     SentenceList sentences;
-    if (!BuildSentenceList(view, path, sentences)) {
+    if (!BuildSentenceList(view, path, sentences, splitMode)) {
         // Nothing was read: earlier result files stay as they are, and no stale figures are shown.
         view.SetProgressRange(0);
         for (auto field : {ResultField::SimilarCount, ResultField::SimilarShare, ResultField::UniqueCount,

@@ -9,6 +9,7 @@
 
 #include "analysis/AnalysisView.h"
 #include "analysis/SentenceList.h"
+#include "segment/SplitMode.h"
 
 namespace kelvora {
 
@@ -35,14 +36,17 @@ struct AnalysisSummary {
     ResultFilePaths files;
 };
 
-// Reads, segments (language index 0: Japanese, else English) and cuts the file into sentences.
+// Reads, segments (language index 0: Japanese, else English; splitMode picks the splitters) and
+// cuts the file into sentences.
 // A file that cannot be opened, that is not text, or whose bytes decode to nothing is reported
 // through the view; the list then stays empty and the result is false.
-bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list);
+bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, SentenceList& list,
+                       SplitMode splitMode = SplitMode::Classic);
 
 // Throws FileError when a result file cannot be written (a failed English diagnostic copy is only
 // reported, see SplitEnglishSentences); the result fields are filled by then, and the ".uni" file
 // is not attempted when the ".sim" one fails.
-AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& path);
+AnalysisSummary RunAnalysis(AnalysisView& view, const std::filesystem::path& path,
+                            SplitMode splitMode = SplitMode::Classic);
 
 }  // namespace kelvora

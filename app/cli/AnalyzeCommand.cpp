@@ -65,11 +65,19 @@ private:
 struct AnalyzeOptions {
     std::string language = "ja";
     std::string segmentationDump;
+    std::string split;  // empty: the setting "analysis.split", else classic
     bool json = false;
     std::vector<std::string> files;
 };
 
 void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
+    SplitModeChoice split = SplitModeSetting();
+    if (!options.split.empty()) split = {*ParseSplitMode(options.split), std::nullopt};
+    if (split.invalidValue) {
+        PrintMessage(context.err, "setting [analysis] split: \"" + *split.invalidValue + "\" is neither classic nor natural");
+        context.exitStatus = ExitFailure;
+        return;
+    }
     if (!options.segmentationDump.empty()) OverrideSegmentationDumpPath(std::filesystem::path(options.segmentationDump));
     const bool showProgress = &context.err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
     CliAnalysisView view(options.language == "ja" ? 0 : 1, context.err, showProgress);
@@ -77,7 +85,7 @@ void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
         const std::filesystem::path path(file);
         AnalysisSummary summary;
         try {
-            summary = RunAnalysis(view, path);
+            summary = RunAnalysis(view, path, split.mode);
             view.EndProgress();
         } catch (const FileError& error) {
             view.EndProgress();
@@ -122,6 +130,10 @@ void RegisterAnalyzeCommand(CLI::App& app, CommandContext& context) {
         ->check(CLI::IsMember({"ja", "en"}));
     command->add_option("--segmentation-dump", options->segmentationDump,
                         "Where English mode writes the segmented text (overrides the settings file)");
+    command->add_option("--split", options->split,
+                        "Where sentences end: classic (the rule tables, default) or natural (as a reader "
+                        "ends them); overrides the setting [analysis] split")
+        ->check(CLI::IsMember({"classic", "natural"}));
     command->add_flag("--json", options->json, "One JSON object per file on standard output");
     command->add_option("files", options->files, "Text files to analyse, in any supported encoding")->required();
     command->callback([options, &context] { RunAnalyze(*options, context); });
