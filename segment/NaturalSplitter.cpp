@@ -313,6 +313,8 @@ private:
 
     // The marks from start end a sentence before the word at next (after a space).
     bool EndsBeforeWord(std::size_t start, std::size_t next, bool exclamation, bool ellipsis) const {
+        // A closing bracket or quote never starts a sentence: "(tar cf - . )", "{ … }".
+        if (IsCloser(text_[next]) || (IsStraightQuote(text_[next]) && QuoteCloses(next))) return false;
         std::size_t p = next;
         while (p < text_.size() && (IsOpener(text_[p]) || IsStraightQuote(text_[p]))) ++p;
         if (p == text_.size() || IsLineBreak(text_[p])) return true;

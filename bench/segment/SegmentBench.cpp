@@ -5,7 +5,7 @@
 //                                                     corpora (make-corpora.sh), lines joined into
 //                                                     paragraphs of five so that every splitter
 //                                                     has sentence ends inside lines to find
-//   segment_bench faults (en|ja) FILE...               on real documents (UTF-8): sentences that
+//   segment_bench faults [--show MODE] (en|ja) FILE...  on real documents (UTF-8): sentences that
 //                                                     start with a closing bracket or quote (beyond
 //                                                     the document's own lines that do), and
 //                                                     addresses cut by a sentence end, per mode
@@ -126,20 +126,21 @@ bool IsClosing(std::u16string_view line) {
     return false;
 }
 
-// E-mail and web addresses of the text: whitespace-separated tokens holding "://", "www." at the
-// start, or "@" with a "." after it, with surrounding brackets, quotes and final punctuation taken off.
+// E-mail and web addresses of the text: runs of printable ASCII (so an address written between
+// Japanese words stands alone) holding "://", starting with "www.", or holding "@" with a "." after
+// it, with surrounding brackets, quotes and final punctuation taken off.
 std::set<std::u16string> Addresses(std::u16string_view text) {
     std::set<std::u16string> found;
-    const auto isSpace = [](char16_t unit) { return unit <= u' ' || unit == u'\u3000'; };
+    const auto isAddressUnit = [](char16_t unit) { return unit > u' ' && unit < 0x7F; };
     std::size_t k = 0;
     while (k < text.size()) {
-        while (k < text.size() && isSpace(text[k])) ++k;
+        while (k < text.size() && !isAddressUnit(text[k])) ++k;
         std::size_t end = k;
-        while (end < text.size() && !isSpace(text[end])) ++end;
+        while (end < text.size() && isAddressUnit(text[end])) ++end;
         std::u16string_view token = text.substr(k, end - k);
         k = end;
-        while (!token.empty() && std::u16string_view(u"(<\"'“‘「[").find(token.front()) != std::u16string_view::npos) token.remove_prefix(1);
-        while (!token.empty() && std::u16string_view(u".,;:!?)>\"'”’」]。、").find(token.back()) != std::u16string_view::npos) token.remove_suffix(1);
+        while (!token.empty() && std::u16string_view(u"(<\"'[").find(token.front()) != std::u16string_view::npos) token.remove_prefix(1);
+        while (!token.empty() && std::u16string_view(u".,;:!?)>\"']").find(token.back()) != std::u16string_view::npos) token.remove_suffix(1);
         const std::size_t at = token.find(u'@');
         const bool email = at != std::u16string_view::npos && at > 0 && token.find(u'.', at) != std::u16string_view::npos;
         const bool web = token.find(u"://") != std::u16string_view::npos || token.starts_with(u"www.");
@@ -155,6 +156,13 @@ std::size_t CountOccurrences(std::u16string_view text, std::u16string_view what)
 }
 
 int Faults(int argc, char** argv) {
+    // --show MODE prints that mode's faulty sentences (and those of the document's own lines).
+    const char* show = "";
+    if (argc >= 2 && std::strcmp(argv[0], "--show") == 0) {
+        show = argv[1];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) return 2;
     const bool japanese = std::strcmp(argv[0], "ja") == 0;
     std::printf("%-26s %-8s %10s %16s %14s\n", "document", "mode", "sentences", "closer at start", "addresses cut");
@@ -176,11 +184,21 @@ int Faults(int argc, char** argv) {
             SentenceList list;
             AppendLines(text, list);
             const auto closing = std::count_if(list.begin(), list.end(), [](const auto& line) { return IsClosing(line); });
+            const bool showing = std::strcmp(show, mode.name) == 0;
+            if (showing) {
+                for (const auto& line : originalLines) {
+                    if (IsClosing(line)) std::printf("  line:     %s\n", Utf16ToUtf8(line).c_str());
+                }
+                for (const auto& line : list) {
+                    if (IsClosing(line)) std::printf("  sentence: %s\n", Utf16ToUtf8(line).c_str());
+                }
+            }
             std::size_t cut = 0;
             for (const auto& address : addresses) {
                 const std::size_t before = CountOccurrences(original, address);
                 const std::size_t after = CountOccurrences(text, address);
                 if (after < before) cut += before - after;
+                if (after < before && showing) std::printf("  cut:      %s\n", Utf16ToUtf8(address).c_str());
             }
             std::printf("%-26s %-8s %10zu %16zd %14zu\n", name, mode.name, list.size(),
                         static_cast<std::ptrdiff_t>(closing - closingLines), cut);
@@ -230,6 +248,6 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "speed") == 0) return kelvora::Speed(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "faults") == 0) return kelvora::Faults(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "cases") == 0) return kelvora::Cases();
-    std::fprintf(stderr, "usage: segment_bench speed [--repeat R] en FILE ja FILE | faults (en|ja) FILE... | cases\n");
+    std::fprintf(stderr, "usage: segment_bench speed [--repeat R] en FILE ja FILE | faults [--show MODE] (en|ja) FILE... | cases\n");
     return 2;
 }

@@ -15,6 +15,8 @@ inline constexpr NaturalSplitCase EnglishNaturalCases[] = {
     {"question and exclamation", u"Is it raining today? Yes, it is! Good.", u"Is it raining today?\nYes, it is!\nGood."},
     {"doubled and full-width marks", u"What?! No way!! Really？ Yes！Fine.", u"What?!\nNo way!!\nReally？\nYes！\nFine."},
     {"closing bracket", u"(This is a note.) Next sentence.", u"(This is a note.)\nNext sentence."},
+    {"closing bracket after a space", u"Pack it (tar cf - . ) and copy { … } here. Then stop.",
+     u"Pack it (tar cf - . ) and copy { … } here.\nThen stop."},
     {"closing quote", u"He said \"Stop.\" Then he left.", u"He said \"Stop.\"\nThen he left."},
     {"closing curly quote", u"She asked, “Why?” Nobody knew.", u"She asked, “Why?”\nNobody knew."},
     {"quote before a lower-case word", u"“Wait!” he shouted. It was late.", u"“Wait!” he shouted.\nIt was late."},
