@@ -139,10 +139,12 @@ private:
     void Step() {
         const char16_t unit = text_[i_];
         const bool startsSentence = atSentenceStart_;
+        if (!IsGap(unit) && !IsLineBreak(unit)) sentenceHasText_ = sentenceHasText_ || !IsNarrowTerminator(unit);
         if (IsLineBreak(unit)) {
             out_ += unit;
             ++i_;
             atSentenceStart_ = true;
+            sentenceHasText_ = false;
             depth_.fill(0);
             return;
         }
@@ -179,11 +181,22 @@ private:
         return index > 0 && index + 1 < text_.size() && IsDigit(text_[index - 1]) && IsDigit(text_[index + 1]);
     }
 
-    // "1. ", "12) ", "3.) ", "a. ", "b) ", "１．", "２）" at a sentence start: the index after the
-    // marker, or start when there is none. Up to three digits, so a year ending a sentence is no marker.
+    // "1. ", "12) ", "3.) ", "a. ", "b) ", "１．", "２）", and section numbers such as "9.26. " at a
+    // sentence start: the index after the marker, or start when there is none. Up to three digits a
+    // piece, so a year ending a sentence is no marker.
     std::size_t ListMarkerEnd(std::size_t start) const {
         std::size_t k = start;
-        while (k < text_.size() && k - start < 3 && IsDigit(text_[k])) ++k;
+        // An appendix number starts with a capital: "A.2. ".
+        if (k + 2 < text_.size() && IsAsciiLetter(text_[k]) && IsUpper(text_[k]) && text_[k + 1] == u'.' &&
+            IsDigit(text_[k + 2])) {
+            k += 2;
+        }
+        std::size_t piece = k;
+        while (k < text_.size() && k - piece < 3 && IsDigit(text_[k])) {
+            ++k;
+            // "9.26." : a period between digits goes on with the next piece.
+            if (k + 1 < text_.size() && text_[k] == u'.' && IsDigit(text_[k + 1]) && k > piece) piece = ++k;
+        }
         if (k == start) {
             if (k < text_.size() && IsAsciiLetter(text_[k])) ++k;
             if (k == start) return start;
@@ -242,6 +255,7 @@ private:
     // the sentence ends after it.
     void HandleMarks() {
         const std::size_t start = i_;
+        const bool hadText = sentenceHasText_;
         std::size_t k = start;
         bool wide = false;
         bool exclamation = false;
@@ -296,10 +310,13 @@ private:
             if (closed && IsParticleAfterBracket(text_[k])) ends = false;
             if (!closed && IsWideExclamation(last) && IsParticleAfterMark(text_[k])) ends = false;
         }
-        if (!ends) return;
+        // Marks with nothing before them in the sentence end nothing: the "." command of a shell
+        // line, a line of "...".
+        if (!ends || !hadText) return;
         out_ += u'\n';
         i_ = next;
         atSentenceStart_ = true;
+        sentenceHasText_ = false;
     }
 
     // A straight quote after sentence marks closes the quotation when a space, a line break, the
@@ -313,17 +330,27 @@ private:
 
     // The marks from start end a sentence before the word at next (after a space).
     bool EndsBeforeWord(std::size_t start, std::size_t next, bool exclamation, bool ellipsis) const {
-        // A closing bracket or quote never starts a sentence: "(tar cf - . )", "{ … }".
-        if (IsCloser(text_[next]) || (IsStraightQuote(text_[next]) && QuoteCloses(next))) return false;
+        // A closing bracket or quote never starts a sentence: "(tar cf - . )", "{ … }"; nor does
+        // the bar between two cells of a text table.
+        if (IsCloser(text_[next]) || (IsStraightQuote(text_[next]) && QuoteCloses(next)) || text_[next] == u'|') {
+            return false;
+        }
         std::size_t p = next;
         while (p < text_.size() && (IsOpener(text_[p]) || IsStraightQuote(text_[p]))) ++p;
         if (p == text_.size() || IsLineBreak(text_[p])) return true;
         const char16_t first = text_[p];
         if (IsLower(first)) return false;
-        if (exclamation) return true;
+        // After "?" or "!" a word or a number starts the next sentence; a symbol is more likely a
+        // pattern or a table cell, as in a table of regular expressions.
+        if (exclamation) return IsLetter(first) || IsDigit(first) || p > next;
         if (ellipsis) return IsUpper(first) || !IsLetter(first);
+        // Japanese sentences end with 。: a lone period before Japanese words ends a name or a
+        // quoted symbol (""." を含む").
+        if (japanese_ && first >= 0x80) return false;
         const std::u16string_view word = WordBefore(start);
-        if (word.empty()) return true;
+        // A period standing alone after a space ends a sentence only before a capital: "Snap .
+        // (No manual…", but not the "." of "rsync … . /dest".
+        if (word.empty()) return IsUpper(first);
         if (IsAlwaysFollowed(word)) return false;
         if (!IsAbbreviation(word, start - word.size())) return true;
         // After an abbreviation: a number or a symbol continues ("No. 5", "approx. $3"); only a
@@ -349,11 +376,27 @@ private:
 
     bool IsAbbreviation(std::u16string_view word, std::size_t wordStart) const {
         if (IsDottedAbbreviation(word)) return true;
+        if (IsDigit(word.front()) && IsDigit(word.back())) return IsCaptionNumber(wordStart);
         if (word.size() == 1 && IsUpper(word[0])) return IsInitial(wordStart);
         if (word.size() + 1 > LongestEnglishAbbreviation || IsEverydayWord(word)) return false;
         std::u16string withPeriod(word);
         withPeriod += u'.';
         return IsEnglishAbbreviation(withPeriod);
+    }
+
+    // A number after "Table", "Figure" and the like leads on to the caption ("Table 6.12. List of
+    // tools"), unless a word that clearly opens a sentence follows.
+    bool IsCaptionNumber(std::size_t wordStart) const {
+        static constexpr std::u16string_view captions[] = {u"Table", u"Figure", u"Fig.", u"Example", u"Listing",
+                                                           u"Chapter", u"Section", u"Appendix", u"Part", u"Step"};
+        std::size_t end = wordStart;
+        while (end > 0 && IsGap(text_[end - 1])) --end;
+        if (end == wordStart) return false;
+        std::size_t begin = end;
+        while (begin > 0 && !IsGap(text_[begin - 1]) && !IsLineBreak(text_[begin - 1]) && end - begin <= LongestWord) {
+            --begin;
+        }
+        return std::ranges::find(captions, text_.substr(begin, end - begin)) != std::end(captions);
     }
 
     // A capital letter and a period are an initial ("John F. Kennedy", "J. R. R. Tolkien") unless
@@ -382,6 +425,8 @@ private:
     std::u16string out_;
     std::size_t i_ = 0;
     bool atSentenceStart_ = true;
+    // Whether the current sentence holds anything but spaces and narrow marks so far.
+    bool sentenceHasText_ = false;
     std::array<int, JapaneseBrackets.size()> depth_{};
     std::array<std::size_t, JapaneseBrackets.size()> nextCloser_{Unknown, Unknown, Unknown};
     std::size_t nextLineBreak_ = Unknown;
