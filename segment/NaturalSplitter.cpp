@@ -49,10 +49,11 @@ bool IsLetter(char16_t unit) { return u_isalpha(unit) != 0; }
 bool IsAsciiLetter(char16_t unit) { return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z'); }
 
 // Words after which a period never ends a sentence: titles before a name, and the abbreviations
-// that always lead on to something ("e.g.", "vs.").
+// that always lead on to something ("e.g.", "vs."). "St." and "Mt." are not among them: they also
+// end a street's or a mountain's name.
 bool IsAlwaysFollowed(std::u16string_view word) {
     static constexpr std::u16string_view words[] = {
-        u"Mr",   u"Mrs",  u"Ms",   u"Mx",     u"Dr",     u"Prof", u"St",   u"Mt",    u"Messrs", u"Mme",  u"Mlle",
+        u"Mr",   u"Mrs",  u"Ms",   u"Mx",     u"Dr",     u"Prof", u"Messrs", u"Mme",  u"Mlle",
         u"Capt", u"Col",  u"Gen",  u"Lt",     u"Maj",    u"Sgt",  u"Cpl",  u"Rev",   u"Revd",   u"Hon",  u"Gov",
         u"Sen",  u"Rep",  u"Pres", u"Adm",    u"Fr",     u"Cmdr", u"Supt", u"Insp",  u"Assist", u"e.g",  u"i.e",
         u"E.g",  u"I.e",  u"cf",   u"Cf",     u"vs",     u"Vs",   u"viz",  u"ca",    u"approx", u"Approx", u"al",
