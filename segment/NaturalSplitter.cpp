@@ -53,10 +53,10 @@ bool IsAsciiLetter(char16_t unit) { return (unit >= u'A' && unit <= u'Z') || (un
 // end a street's or a mountain's name.
 bool IsAlwaysFollowed(std::u16string_view word) {
     static constexpr std::u16string_view words[] = {
-        u"Mr",   u"Mrs",  u"Ms",   u"Mx",     u"Dr",     u"Prof", u"Messrs", u"Mme",  u"Mlle",
-        u"Capt", u"Col",  u"Gen",  u"Lt",     u"Maj",    u"Sgt",  u"Cpl",  u"Rev",   u"Revd",   u"Hon",  u"Gov",
-        u"Sen",  u"Rep",  u"Pres", u"Adm",    u"Fr",     u"Cmdr", u"Supt", u"Insp",  u"Assist", u"e.g",  u"i.e",
-        u"E.g",  u"I.e",  u"cf",   u"Cf",     u"vs",     u"Vs",   u"viz",  u"ca",    u"approx", u"Approx", u"al",
+        u"Mr",   u"Mrs", u"Ms",  u"Mx",   u"Dr",   u"Prof", u"Messrs", u"Mme",    u"Mlle", u"Capt", u"Col",
+        u"Gen",  u"Lt",  u"Maj", u"Sgt",  u"Cpl",  u"Rev",  u"Revd",   u"Hon",    u"Gov",  u"Sen",  u"Rep",
+        u"Pres", u"Adm", u"Fr",  u"Cmdr", u"Supt", u"Insp", u"Assist", u"e.g",    u"i.e",  u"E.g",  u"I.e",
+        u"cf",   u"Cf",  u"vs",  u"Vs",   u"viz",  u"ca",   u"approx", u"Approx", u"al",
     };
     return std::ranges::find(words, word) != std::end(words);
 }
@@ -64,9 +64,9 @@ bool IsAlwaysFollowed(std::u16string_view word) {
 // Entries of the abbreviation table that are also everyday words and end sentences as often as not.
 bool IsEverydayWord(std::u16string_view word) {
     static constexpr std::u16string_view words[] = {
-        u"in",  u"do",  u"ill", u"May", u"Can", u"Art", u"Con",  u"Me",  u"Mass", u"Wash", u"Miss", u"Off",
+        u"in",  u"do",  u"ill",  u"May", u"Can", u"Art",  u"Con", u"Me",  u"Mass", u"Wash", u"Miss", u"Off",
         u"Pub", u"Des", u"Prop", u"Reg", u"rec", u"temp", u"Ind", u"id",  u"ed",   u"ext",  u"div",  u"enc",
-        u"sig", u"min", u"Ga",  u"La",  u"Pa",  u"Mo",  u"Del",  u"Int", u"Ch",   u"Tel",
+        u"sig", u"min", u"Ga",   u"La",  u"Pa",  u"Mo",   u"Del", u"Int", u"Ch",   u"Tel",
     };
     return std::ranges::find(words, word) != std::end(words);
 }
@@ -74,16 +74,16 @@ bool IsEverydayWord(std::u16string_view word) {
 // Words that clearly open a sentence; after an abbreviation only one of these starts a new one.
 bool IsSentenceStarter(std::u16string_view word) {
     static constexpr std::u16string_view words[] = {
-        u"The",     u"A",       u"An",     u"I",        u"It",     u"He",      u"She",    u"We",      u"They",
-        u"You",     u"This",    u"That",   u"These",    u"Those",  u"There",   u"Then",   u"Thus",    u"Here",
-        u"In",      u"On",      u"At",     u"As",       u"If",     u"When",    u"While",  u"After",   u"Before",
-        u"But",     u"And",     u"Or",     u"So",       u"Yet",    u"Also",    u"However", u"Therefore", u"Its",
-        u"His",     u"Her",     u"Their",  u"Our",      u"My",     u"Your",    u"One",    u"Some",    u"Many",
-        u"Most",    u"All",     u"Each",   u"Every",    u"No",     u"Not",     u"For",    u"From",    u"To",
-        u"With",    u"By",      u"What",   u"Why",      u"How",    u"Who",     u"Which",  u"Where",   u"Is",
-        u"Are",     u"Was",     u"Were",   u"Do",       u"Does",   u"Did",     u"Can",    u"Could",   u"Should",
-        u"Would",   u"Will",    u"Please", u"Note",     u"See",    u"Since",   u"Although", u"Because", u"Today",
-        u"Now",     u"Finally", u"First",  u"Next",     u"Let",
+        u"The",   u"A",       u"An",     u"I",     u"It",    u"He",    u"She",      u"We",        u"They",
+        u"You",   u"This",    u"That",   u"These", u"Those", u"There", u"Then",     u"Thus",      u"Here",
+        u"In",    u"On",      u"At",     u"As",    u"If",    u"When",  u"While",    u"After",     u"Before",
+        u"But",   u"And",     u"Or",     u"So",    u"Yet",   u"Also",  u"However",  u"Therefore", u"Its",
+        u"His",   u"Her",     u"Their",  u"Our",   u"My",    u"Your",  u"One",      u"Some",      u"Many",
+        u"Most",  u"All",     u"Each",   u"Every", u"No",    u"Not",   u"For",      u"From",      u"To",
+        u"With",  u"By",      u"What",   u"Why",   u"How",   u"Who",   u"Which",    u"Where",     u"Is",
+        u"Are",   u"Was",     u"Were",   u"Do",    u"Does",  u"Did",   u"Can",      u"Could",     u"Should",
+        u"Would", u"Will",    u"Please", u"Note",  u"See",   u"Since", u"Although", u"Because",   u"Today",
+        u"Now",   u"Finally", u"First",  u"Next",  u"Let",
     };
     return std::ranges::find(words, word) != std::end(words);
 }
@@ -118,7 +118,9 @@ constexpr std::array<BracketFamily, 3> JapaneseBrackets = {{
 
 // Particles that carry a Japanese sentence on after a closing bracket (「はい。」と言った) or after
 // ！ and ？ (本当？と聞いた): the marks before them close a quotation, not the sentence.
-bool IsParticleAfterBracket(char16_t unit) { return std::u16string_view(u"とっのがをにはもへや").find(unit) != std::u16string_view::npos; }
+bool IsParticleAfterBracket(char16_t unit) {
+    return std::u16string_view(u"とっのがをにはもへや").find(unit) != std::u16string_view::npos;
+}
 bool IsParticleAfterMark(char16_t unit) { return unit == u'と' || unit == u'っ'; }
 
 // Longest word looked at before a period; a longer one is no abbreviation.
@@ -170,7 +172,8 @@ private:
             }
         }
         // A bullet inside a line starts an item of its own.
-        if (IsBullet(unit) && !startsSentence && i_ > 0 && IsGap(text_[i_ - 1]) && i_ + 1 < text_.size() && IsGap(text_[i_ + 1])) {
+        if (IsBullet(unit) && !startsSentence && i_ > 0 && IsGap(text_[i_ - 1]) && i_ + 1 < text_.size() &&
+            IsGap(text_[i_ + 1])) {
             BreakBeforeGap();
         }
         Track(unit);
@@ -238,7 +241,8 @@ private:
         std::size_t& cached = nextCloser_[family];
         if (cached < i_ || cached == Unknown) {
             cached = i_;
-            while (cached < text_.size() && JapaneseBrackets[family].closers.find(text_[cached]) == std::u16string_view::npos) {
+            while (cached < text_.size() &&
+                   JapaneseBrackets[family].closers.find(text_[cached]) == std::u16string_view::npos) {
                 ++cached;
             }
         }
@@ -388,8 +392,8 @@ private:
     // A number after "Table", "Figure" and the like leads on to the caption ("Table 6.12. List of
     // tools"), unless a word that clearly opens a sentence follows.
     bool IsCaptionNumber(std::size_t wordStart) const {
-        static constexpr std::u16string_view captions[] = {u"Table", u"Figure", u"Fig.", u"Example", u"Listing",
-                                                           u"Chapter", u"Section", u"Appendix", u"Part", u"Step"};
+        static constexpr std::u16string_view captions[] = {u"Table",   u"Figure",  u"Fig.",     u"Example", u"Listing",
+                                                           u"Chapter", u"Section", u"Appendix", u"Part",    u"Step"};
         std::size_t end = wordStart;
         while (end > 0 && IsGap(text_[end - 1])) --end;
         if (end == wordStart) return false;

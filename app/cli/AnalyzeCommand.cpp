@@ -74,7 +74,8 @@ void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
     SplitModeChoice split = SplitModeSetting();
     if (!options.split.empty()) split = {*ParseSplitMode(options.split), std::nullopt};
     if (split.invalidValue) {
-        PrintMessage(context.err, "setting [analysis] split: \"" + *split.invalidValue + "\" is neither classic nor natural");
+        PrintMessage(context.err,
+                     "setting [analysis] split: \"" + *split.invalidValue + "\" is neither classic nor natural");
         context.exitStatus = ExitFailure;
         return;
     }

@@ -139,10 +139,13 @@ std::set<std::u16string> Addresses(std::u16string_view text) {
         while (end < text.size() && isAddressUnit(text[end])) ++end;
         std::u16string_view token = text.substr(k, end - k);
         k = end;
-        while (!token.empty() && std::u16string_view(u"(<\"'[").find(token.front()) != std::u16string_view::npos) token.remove_prefix(1);
-        while (!token.empty() && std::u16string_view(u".,;:!?)>\"']").find(token.back()) != std::u16string_view::npos) token.remove_suffix(1);
+        while (!token.empty() && std::u16string_view(u"(<\"'[").find(token.front()) != std::u16string_view::npos)
+            token.remove_prefix(1);
+        while (!token.empty() && std::u16string_view(u".,;:!?)>\"']").find(token.back()) != std::u16string_view::npos)
+            token.remove_suffix(1);
         const std::size_t at = token.find(u'@');
-        const bool email = at != std::u16string_view::npos && at > 0 && token.find(u'.', at) != std::u16string_view::npos;
+        const bool email =
+            at != std::u16string_view::npos && at > 0 && token.find(u'.', at) != std::u16string_view::npos;
         const bool web = token.find(u"://") != std::u16string_view::npos || token.starts_with(u"www.");
         if ((email || web) && token.size() > 6) found.emplace(token);
     }
@@ -183,7 +186,8 @@ int Faults(int argc, char** argv) {
             mode.split(text);
             SentenceList list;
             AppendLines(text, list);
-            const auto closing = std::count_if(list.begin(), list.end(), [](const auto& line) { return IsClosing(line); });
+            const auto closing =
+                std::count_if(list.begin(), list.end(), [](const auto& line) { return IsClosing(line); });
             const bool showing = std::strcmp(show, mode.name) == 0;
             if (showing) {
                 for (const auto& line : originalLines) {
@@ -217,8 +221,10 @@ int Cases() {
         const char* locale;
     };
     const Table tables[] = {
-        {"en", std::begin(testing::EnglishNaturalCases), std::end(testing::EnglishNaturalCases), NaturalLanguage::English, "en"},
-        {"ja", std::begin(testing::JapaneseNaturalCases), std::end(testing::JapaneseNaturalCases), NaturalLanguage::Japanese, "ja"},
+        {"en", std::begin(testing::EnglishNaturalCases), std::end(testing::EnglishNaturalCases),
+         NaturalLanguage::English, "en"},
+        {"ja", std::begin(testing::JapaneseNaturalCases), std::end(testing::JapaneseNaturalCases),
+         NaturalLanguage::Japanese, "ja"},
     };
     std::printf("%-3s %-45s %-8s %-8s\n", "", "category", "rules", "icu");
     for (const Table& table : tables) {
@@ -248,6 +254,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "speed") == 0) return kelvora::Speed(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "faults") == 0) return kelvora::Faults(argc - 2, argv + 2);
     if (argc >= 2 && std::strcmp(argv[1], "cases") == 0) return kelvora::Cases();
-    std::fprintf(stderr, "usage: segment_bench speed [--repeat R] en FILE ja FILE | faults [--show MODE] (en|ja) FILE... | cases\n");
+    std::fprintf(
+        stderr,
+        "usage: segment_bench speed [--repeat R] en FILE ja FILE | faults [--show MODE] (en|ja) FILE... | cases\n");
     return 2;
 }

@@ -28,7 +28,8 @@ std::vector<std::size_t> IcuSentenceBoundaries(std::u16string_view text, const c
     iterator->setText(utext, status);
     if (U_SUCCESS(status)) {
         for (int32_t position = iterator->next(); position != icu::BreakIterator::DONE; position = iterator->next()) {
-            if (static_cast<std::size_t>(position) < text.size()) boundaries.push_back(static_cast<std::size_t>(position));
+            if (static_cast<std::size_t>(position) < text.size())
+                boundaries.push_back(static_cast<std::size_t>(position));
         }
     }
     iterator.reset();
@@ -37,7 +38,9 @@ std::vector<std::size_t> IcuSentenceBoundaries(std::u16string_view text, const c
 }
 
 std::u16string IcuInsertSentenceBreaks(std::u16string_view text, const char* locale) {
-    const auto isGap = [](char16_t unit) { return unit == u' ' || unit == u'\t' || unit == u'\u3000' || unit == u'\u00A0'; };
+    const auto isGap = [](char16_t unit) {
+        return unit == u' ' || unit == u'\t' || unit == u'\u3000' || unit == u'\u00A0';
+    };
     std::u16string out;
     out.reserve(text.size() + text.size() / 16);
     std::size_t copied = 0;

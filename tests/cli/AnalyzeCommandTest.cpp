@@ -196,7 +196,8 @@ TEST(AnalyzeCommand, SplitModeFromOptionAndSetting) {
         std::filesystem::remove_all(directory / "config");
         if (c.setting) {
             std::filesystem::create_directories(directory / "config" / "kelvora");
-            WriteBytes(directory / "config" / "kelvora" / "kelvora.ini", std::string("[analysis]\nsplit = ") + c.setting + "\n");
+            WriteBytes(directory / "config" / "kelvora" / "kelvora.ini",
+                       std::string("[analysis]\nsplit = ") + c.setting + "\n");
         }
         std::vector<std::string> arguments = {"analyze", "--json", "--lang", "en", "--segmentation-dump", dump};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
@@ -212,6 +213,13 @@ TEST(AnalyzeCommand, SplitModeFromOptionAndSetting) {
         if (c.sentences == 4) {
             EXPECT_EQ(line["similar"], 2);
         }
+    }
+    // Japanese: classic mode sets the quotation apart, natural mode keeps it in its sentence.
+    const auto japanese = directory / "ja.txt";
+    WriteBytes(japanese, "彼は「はい」と言った。次の文。\n");
+    for (const auto& [mode, sentences] : {std::pair{"classic", 4}, std::pair{"natural", 2}}) {
+        const auto result = RunCli({"analyze", "--json", "--split", mode, japanese.string()});
+        EXPECT_EQ(nlohmann::json::parse(result.out)["sentences"], sentences) << mode;
     }
     if (restore) {
         ::setenv("XDG_CONFIG_HOME", restore->c_str(), 1);

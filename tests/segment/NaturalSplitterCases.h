@@ -12,8 +12,10 @@ struct NaturalSplitCase {
 };
 
 inline constexpr NaturalSplitCase EnglishNaturalCases[] = {
-    {"question and exclamation", u"Is it raining today? Yes, it is! Good.", u"Is it raining today?\nYes, it is!\nGood."},
-    {"doubled and full-width marks", u"What?! No way!! Really？ Yes！Fine.", u"What?!\nNo way!!\nReally？\nYes！\nFine."},
+    {"question and exclamation", u"Is it raining today? Yes, it is! Good.",
+     u"Is it raining today?\nYes, it is!\nGood."},
+    {"doubled and full-width marks", u"What?! No way!! Really？ Yes！Fine.",
+     u"What?!\nNo way!!\nReally？\nYes！\nFine."},
     {"closing bracket", u"(This is a note.) Next sentence.", u"(This is a note.)\nNext sentence."},
     {"closing bracket after a space", u"Pack it (tar cf - . ) and copy { … } here. Then stop.",
      u"Pack it (tar cf - . ) and copy { … } here.\nThen stop."},
@@ -60,7 +62,8 @@ inline constexpr NaturalSplitCase JapaneseNaturalCases[] = {
     {"sentence marks", u"今日は晴れ。明日は雨！本当？うん。", u"今日は晴れ。\n明日は雨！\n本当？\nうん。"},
     {"runs of marks", u"えっ！？そう。。次。", u"えっ！？\nそう。。\n次。"},
     {"corner brackets kept inside", u"彼は「はい」と言った。次の文。", u"彼は「はい」と言った。\n次の文。"},
-    {"sentence ends inside a quotation", u"彼は「今日は晴れ。明日は雨。」と言った。", u"彼は「今日は晴れ。明日は雨。」と言った。"},
+    {"sentence ends inside a quotation", u"彼は「今日は晴れ。明日は雨。」と言った。",
+     u"彼は「今日は晴れ。明日は雨。」と言った。"},
     {"double corner brackets", u"『吾輩は猫である。』を読んだ。面白い。", u"『吾輩は猫である。』を読んだ。\n面白い。"},
     {"mark before a closing bracket", u"（詳細は後述。）次の文です。", u"（詳細は後述。）\n次の文です。"},
     {"quoted line of its own", u"「行こう！」彼は走った。", u"「行こう！」\n彼は走った。"},

@@ -46,7 +46,9 @@ TEST(NaturalSplitter, JapaneseCategories) { ExpectCases(testing::JapaneseNatural
 // Only the gaps between sentences are replaced; every other unit stays, in order, whatever the
 // input: lone surrogates, unbalanced brackets, marks at either end.
 TEST(NaturalSplitter, KeepsEveryOtherUnitOnAnyInput) {
-    const std::u16string alphabet = u"aZ9. !?…。！？．「」『』（）()\"'”\n\r　\t•@/1\xD800\xDC00" u"とU.S";
+    const std::u16string alphabet =
+        u"aZ9. !?…。！？．「」『』（）()\"'”\n\r　\t•@/1\xD800\xDC00"
+        u"とU.S";
     std::mt19937 random(18);
     const auto stripped = [](std::u16string_view text) {
         std::u16string kept;
@@ -74,7 +76,9 @@ TEST(NaturalSplitter, EnglishWritesTheDiagnosticCopy) {
     SplitEnglishSentencesNaturally(text);
     OverrideSegmentationDumpPath(std::nullopt);
     EXPECT_EQ(text, u"Really?\nYes.");
-    EXPECT_EQ(testing::ReadFileBytes(dump), std::string("\xFF\xFE" "R\0e\0a\0l\0l\0y\0?\0\n\0Y\0e\0s\0.\0", 26));
+    EXPECT_EQ(testing::ReadFileBytes(dump), std::string("\xFF\xFE"
+                                                        "R\0e\0a\0l\0l\0y\0?\0\n\0Y\0e\0s\0.\0",
+                                                        26));
 }
 
 // Each test runs in a process of its own, so pointing XDG_CONFIG_HOME elsewhere stays local.
