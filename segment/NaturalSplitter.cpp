@@ -344,7 +344,15 @@ private:
         while (p < text_.size() && (IsOpener(text_[p]) || IsStraightQuote(text_[p]))) ++p;
         if (p == text_.size() || IsLineBreak(text_[p])) return true;
         const char16_t first = text_[p];
-        if (IsLower(first)) return false;
+        if (IsLower(first)) {
+            // Mostly an abbreviation ("approx. three", "sig. of"); but after a plain word of five
+            // letters or more, a command or a name in lower case opens the next sentence ("the
+            // files. chmod(1) changes"). "?" and "!" are left alone: "“Wait!” he shouted."
+            if (exclamation || ellipsis) return false;
+            const std::u16string_view word = WordBefore(start);
+            return word.size() >= 5 && std::ranges::all_of(word, IsLower) &&
+                   !IsAbbreviation(word, start - word.size()) && !IsAlwaysFollowed(word);
+        }
         // After "?" or "!" a word or a number starts the next sentence; a symbol is more likely a
         // pattern or a table cell, as in a table of regular expressions.
         if (exclamation) return IsLetter(first) || IsDigit(first) || p > next;
