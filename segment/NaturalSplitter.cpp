@@ -139,7 +139,30 @@ public:
     }
 
 private:
+    // Units that need a look: line breaks, sentence marks, bullets and (in Japanese) the brackets
+    // that are counted. Everything else inside a sentence is copied in runs.
+    bool NeedsLook(char16_t unit) const {
+        if (unit < 0x80) {
+            return unit == u'\n' || unit == u'\r' || unit == u'.' || unit == u'!' || unit == u'?' ||
+                   (japanese_ && (unit == u'(' || unit == u')'));
+        }
+        if (unit < 0x2000 || (unit >= 0x3040 && unit < 0xFF00)) return false;
+        return IsWideTerminator(unit) || unit == u'…' || IsBullet(unit) ||
+               (japanese_ && std::u16string_view(u"「」『』（）").find(unit) != std::u16string_view::npos);
+    }
+
     void Step() {
+        if (!atSentenceStart_) {
+            std::size_t end = i_;
+            while (end < text_.size() && !NeedsLook(text_[end])) ++end;
+            if (end > i_) {
+                const std::u16string_view run = text_.substr(i_, end - i_);
+                sentenceHasText_ = sentenceHasText_ || !std::ranges::all_of(run, IsGap);
+                out_.append(run);
+                i_ = end;
+                return;
+            }
+        }
         const char16_t unit = text_[i_];
         const bool startsSentence = atSentenceStart_;
         if (!IsGap(unit) && !IsLineBreak(unit)) sentenceHasText_ = sentenceHasText_ || !IsNarrowTerminator(unit);

@@ -49,8 +49,10 @@ std::vector<Mode> ModesFor(bool japanese) {
                 {"natural", SplitJapaneseSentencesNaturally},
                 {"icu", [](std::u16string& text) { text = IcuInsertSentenceBreaks(text, "ja"); }}};
     }
+    // "split" is natural mode without the diagnostic copy, to show what writing it costs.
     return {{"classic", SplitEnglishSentences},
             {"natural", SplitEnglishSentencesNaturally},
+            {"split", [](std::u16string& text) { text = InsertNaturalSentenceBreaks(text, NaturalLanguage::English); }},
             {"icu", [](std::u16string& text) { text = IcuInsertSentenceBreaks(text, "en"); }}};
 }
 
