@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "analysis/SentenceSimilarity.h"
+#include "segment/SplitMode.h"
 
 namespace kelvora {
 
@@ -47,6 +48,8 @@ struct AnalysisOptions {
     bool compareLong = false;
     // Writes NAME.report.html beside the result files.
     bool htmlReport = false;
+    // Which splitters cut the text (the setting "analysis.split" is read by SplitModeSetting).
+    SplitMode split = SplitMode::Classic;
 };
 
 inline PairRule PairRuleFor(const AnalysisOptions& options) {

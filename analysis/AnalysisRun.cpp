@@ -12,6 +12,7 @@
 #include "analysis/SimilarityReport.h"
 #include "segment/EnglishSplitter.h"
 #include "segment/JapaneseSplitter.h"
+#include "segment/NaturalSplitter.h"
 #include "textfile/CodePages.h"
 #include "textfile/TextFile.h"
 #include "base/JapaneseLocale.h"
@@ -126,7 +127,9 @@ bool BuildSentenceList(AnalysisView& view, const std::filesystem::path& path, Se
     std::u16string original;
     if (lineNumbers != nullptr) original = text;
     if (options.paragraphs) text = JoinParagraphLines(text, japanese ? ParagraphLanguage::Japanese : ParagraphLanguage::English);
-    if (japanese) {
+    if (options.split == SplitMode::Natural) {
+        japanese ? SplitJapaneseSentencesNaturally(text) : SplitEnglishSentencesNaturally(text);
+    } else if (japanese) {
         SplitJapaneseSentences(text);
     } else {
         SplitEnglishSentences(text);

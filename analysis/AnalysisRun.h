@@ -12,6 +12,7 @@
 #include "analysis/AnalysisOptions.h"
 #include "analysis/AnalysisView.h"
 #include "analysis/SentenceList.h"
+#include "segment/SplitMode.h"
 
 namespace kelvora {
 

@@ -30,4 +30,8 @@ std::u16string ConvertCrLfToLf(std::u16string_view text);
 // Runs of three or more line feeds become two.
 std::u16string SqueezeEmptyLines(std::u16string_view text);
 
+// Writes the segmented text to SegmentationDumpPath() in UTF-16LE with byte order mark; a failure
+// is shown once per path and reason and never thrown. Shared with the natural English splitter.
+void WriteDiagnosticCopy(std::u16string_view text);
+
 }  // namespace kelvora

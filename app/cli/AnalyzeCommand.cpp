@@ -70,6 +70,7 @@ private:
 struct AnalyzeOptions {
     std::string language = "ja";
     std::string segmentationDump;
+    std::string split;  // empty: the setting "analysis.split", else classic
     bool json = false;
     std::string threshold;
     bool report = false;
@@ -192,6 +193,15 @@ void RunAnalyze(const AnalyzeOptions& options, CommandContext& context) {
         return;
     }
 
+    SplitModeChoice split = SplitModeSetting();
+    if (!options.split.empty()) split = {*ParseSplitMode(options.split), std::nullopt};
+    if (split.invalidValue) {
+        PrintMessage(context.err,
+                     "setting [analysis] split: \"" + *split.invalidValue + "\" is neither classic nor natural");
+        context.exitStatus = ExitFailure;
+        return;
+    }
+    analysis.split = split.mode;
     if (!options.segmentationDump.empty()) OverrideSegmentationDumpPath(std::filesystem::path(options.segmentationDump));
     const bool showProgress = &context.err == &std::cerr && ::isatty(STDERR_FILENO) != 0;
     CliAnalysisView view(options.language == "ja" ? 0 : 1, context.err, showProgress);
@@ -259,6 +269,10 @@ void RegisterAnalyzeCommand(CLI::App& app, CommandContext& context) {
         ->check(CLI::IsMember({"ja", "en"}));
     command->add_option("--segmentation-dump", options->segmentationDump,
                         "Where English mode writes the segmented text (overrides the settings file)");
+    command->add_option("--split", options->split,
+                        "Where sentences end: classic (the rule tables, default) or natural (as a reader "
+                        "ends them); overrides the setting [analysis] split")
+        ->check(CLI::IsMember({"classic", "natural"}));
     command->add_flag("--json", options->json, "One JSON object per file on standard output");
     command->add_option("--threshold", options->threshold,
                         "Similarity at or above which a sentence joins a group, 0 < T <= 1 (default 0.8, or "

@@ -204,11 +204,16 @@ void CSimilarityDlg::ShowMessage(std::u16string_view text) {
 void CSimilarityDlg::PumpOneMessage() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void CSimilarityDlg::OnDropFiles(const std::vector<std::filesystem::path>& paths) {
+    // The settings file is read once per drop, so an edit to it takes effect with the next drop.
+    const SplitModeChoice split = SplitModeSetting();
+    if (split.invalidValue) ShowMessage(FormatMessage(UnknownSplitModeMessage, Utf8ToUtf16(*split.invalidValue)));
     for (const auto& path : paths) {
         // Closed during an earlier run of this list: the user has left, so start no more files.
         if (!isVisible()) break;
         try {
-            RunAnalysis(*this, path, AnalysisOptionsFromSettings());
+            AnalysisOptions options = AnalysisOptionsFromSettings();
+            options.split = split.mode;
+            RunAnalysis(*this, path, options);
         } catch (const FileError& error) {
             std::u16string text = FormatMessage(WriteFailedMessage, PathToUtf16(error.Path()));
             text += u'\n';

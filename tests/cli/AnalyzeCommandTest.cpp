@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "app/cli/CliSupport.h"
@@ -162,6 +164,69 @@ TEST(AnalyzeCommand, EnglishModeWritesTheSegmentationDump) {
                              (directory / "en.txt").string()});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadBytes(dump).substr(0, 2), "\xFF\xFE");
+}
+
+// Questions and exclamations end sentences only in natural mode; the setting [analysis] split
+// chooses the mode when --split does not, and an unknown value in it stops the command.
+TEST(AnalyzeCommand, SplitModeFromOptionAndSetting) {
+    TemporaryDirectory directory;
+    const auto input = directory / "en.txt";
+    WriteBytes(input, "Is it raining? Yes, it is! Is it raining? No.\n");
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::optional<std::string> restore = oldConfig ? std::optional<std::string>(oldConfig) : std::nullopt;
+    ::setenv("XDG_CONFIG_HOME", (directory / "config").c_str(), 1);
+    const auto dump = (directory / "dump.txt").string();
+    struct SplitCase {
+        const char* setting;  // nullptr: no settings file
+        std::vector<std::string> options;
+        int status;
+        int sentences;
+    };
+    const SplitCase cases[] = {
+        {nullptr, {}, 0, 1},
+        {nullptr, {"--split", "natural"}, 0, 4},
+        {nullptr, {"--split", "classic"}, 0, 1},
+        {"natural", {}, 0, 4},
+        {"natural", {"--split", "classic"}, 0, 1},
+        {"sentences", {}, 1, -1},
+        {"sentences", {"--split", "natural"}, 0, 4},
+        {nullptr, {"--split", "reader"}, 2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting ? c.setting : "no setting") + " " + (c.options.empty() ? "" : c.options[1]));
+        std::filesystem::remove_all(directory / "config");
+        if (c.setting) {
+            std::filesystem::create_directories(directory / "config" / "kelvora");
+            WriteBytes(directory / "config" / "kelvora" / "kelvora.ini",
+                       std::string("[analysis]\nsplit = ") + c.setting + "\n");
+        }
+        std::vector<std::string> arguments = {"analyze", "--json", "--lang", "en", "--segmentation-dump", dump};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(input.string());
+        const auto result = RunCli(arguments);
+        EXPECT_EQ(result.status, c.status) << result.err;
+        if (c.status == 1) {
+            EXPECT_NE(result.err.find("\"sentences\" is neither classic nor natural"), std::string::npos);
+        }
+        if (c.sentences < 0) continue;
+        const auto line = nlohmann::json::parse(result.out);
+        EXPECT_EQ(line["sentences"], c.sentences);
+        if (c.sentences == 4) {
+            EXPECT_EQ(line["similar"], 2);
+        }
+    }
+    // Japanese: classic mode sets the quotation apart, natural mode keeps it in its sentence.
+    const auto japanese = directory / "ja.txt";
+    WriteBytes(japanese, "彼は「はい」と言った。次の文。\n");
+    for (const auto& [mode, sentences] : {std::pair{"classic", 4}, std::pair{"natural", 2}}) {
+        const auto result = RunCli({"analyze", "--json", "--split", mode, japanese.string()});
+        EXPECT_EQ(nlohmann::json::parse(result.out)["sentences"], sentences) << mode;
+    }
+    if (restore) {
+        ::setenv("XDG_CONFIG_HOME", restore->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
 }
 
 TEST(AnalyzeCommand, UsageErrorsExitWithTwo) {

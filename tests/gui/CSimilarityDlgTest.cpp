@@ -156,6 +156,7 @@ private slots:
     void EmptyFileLeavesTheProgressBarStill();
     void HelpKeyShowsHelp();
     void NoticeBoxIsPlain();
+    void SplitSettingIsReadAtEachDrop();
     void CommandLineFilesAreMadeAbsolute();
 
 private:
@@ -192,6 +193,8 @@ void CSimilarityDlgTest::init() {
     presenter_.messages.clear();
     directory_ = std::make_unique<QTemporaryDir>();
     QVERIFY(directory_->isValid());
+    // The user's own settings file must not change what a test sees.
+    qputenv("XDG_CONFIG_HOME", Path(QStringLiteral("config")).toLocal8Bit());
     // English mode writes a diagnostic copy: keep it out of the user's cache.
     OverrideSegmentationDumpPath(ToPath(Path(QStringLiteral("segmentation-dump.txt"))));
     dialog_ = std::make_unique<RecordingDlg>(presenter_);
@@ -200,6 +203,7 @@ void CSimilarityDlgTest::init() {
 }
 
 void CSimilarityDlgTest::cleanup() {
+    qunsetenv("XDG_CONFIG_HOME");
     dialog_.reset();
     directory_.reset();
     // Every busy cursor pushed by a run has been taken back, whatever happened in it.
@@ -668,6 +672,31 @@ void CSimilarityDlgTest::CommandLineFilesAreMadeAbsolute() {
     QCOMPARE(files.size(), std::size_t{2});
     QCOMPARE(files[0], std::filesystem::current_path() / "notes.txt");
     QCOMPARE(files[1], std::filesystem::path("/srv/日本語.txt"));
+}
+
+void CSimilarityDlgTest::SplitSettingIsReadAtEachDrop() {
+    // "?" and "!" end sentences only in natural mode: one sentence in classic mode, four (two of
+    // them equal) in natural mode.
+    const QString english =
+        WriteFixture(QStringLiteral("english.txt"), {QStringLiteral("Is it raining? Yes, it is! Is it raining? No.")});
+    Control<QComboBox>("1007")->setCurrentIndex(1);
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("config/kelvora"))));
+    const auto setSplit = [this](const char* value) {
+        QFile settings(Path(QStringLiteral("config/kelvora/kelvora.ini")));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(QByteArray("[analysis]\nsplit = ") + value + "\n");
+    };
+    QVERIFY(DropAndWait({QUrl::fromLocalFile(english)}));
+    CheckFigures({"0", "(0.0%)", "1", "(100.0%)"});
+    setSplit("natural");
+    QVERIFY(DropAndWait({QUrl::fromLocalFile(english)}));
+    CheckFigures({"2", "(50.0%)", "2", "(50.0%)"});
+    // An unknown value is reported once for the drop, and the file is split the classic way.
+    setSplit("sometimes");
+    QVERIFY(DropAndWait({QUrl::fromLocalFile(english)}));
+    CheckFigures({"0", "(0.0%)", "1", "(100.0%)"});
+    QCOMPARE(presenter_.messages.size(), std::size_t{1});
+    QVERIFY(presenter_.messages[0].text.contains(QStringLiteral("「sometimes」")));
 }
 
 }  // namespace kelvora
