@@ -116,7 +116,7 @@ const Row Rows[] = {
     {"analyze",
      [](const std::string& f) { return std::vector<std::string>{"analyze", f}; },
      {{1, "を開けませんでした。"},
-      {1, "を開けませんでした。"},
+      {0, "0 files"},  // a folder is walked: this one holds nothing to analyse
       {1, "を開けませんでした。"},
       {1, "はテキストファイルではないため、解析しませんでした。"},
       {0, ""},
