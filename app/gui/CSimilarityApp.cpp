@@ -5,7 +5,11 @@
 
 #include "app/gui/CSimilarityDlg.h"
 #include "app/gui/QtText.h"
+#include "app/gui/SearchWindow.h"
+#include "app/gui/TranslateWindow.h"
+#include "platform/curl/CurlFormPoster.h"
 #include "platform/icu/IcuEncodingService.h"
+#include "platform/xml/LibxmlNodeTextService.h"
 #include "base/JapaneseLocale.h"
 
 namespace kelvora {
@@ -39,6 +43,12 @@ int CSimilarityApp::InitInstance() {
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Text files to analyse once the window is up."),
                                  QStringLiteral("[FILE...]"));
+    const QCommandLineOption searchOption(QStringLiteral("search"),
+                                          QStringLiteral("Open the search window instead: search, replace and compare files."));
+    const QCommandLineOption translateOption(QStringLiteral("translate"),
+                                             QStringLiteral("Open the translate window instead."));
+    parser.addOption(searchOption);
+    parser.addOption(translateOption);
     parser.process(application_);
 
     // After QApplication, which sets the locale from the environment when it starts.
@@ -46,10 +56,29 @@ int CSimilarityApp::InitInstance() {
     InstallIcuEncodingService();
     InstallUserInterface(&userInterface_);
 
+    if (parser.isSet(searchOption) || parser.isSet(translateOption)) return RunToolWindows(parser.isSet(searchOption), parser.isSet(translateOption));
+
     CSimilarityDlg dialog(presenter_);
     dialog.show();
     if (auto files = CommandLineFiles(parser.positionalArguments()); !files.empty()) {
         dialog.QueueFiles(std::move(files));
+    }
+    return QApplication::exec();
+}
+
+int CSimilarityApp::RunToolWindows(bool search, bool translate) {
+    InstallLibxmlNodeTextService();
+    std::unique_ptr<SearchWindow> searchWindow;
+    std::unique_ptr<TranslateWindow> translateWindow;
+    if (search) {
+        searchWindow = std::make_unique<SearchWindow>();
+        searchWindow->show();
+    }
+    if (translate) {
+        // Before any worker thread starts.
+        InstallCurlFormPoster();
+        translateWindow = std::make_unique<TranslateWindow>(LoadTranslationSettings());
+        translateWindow->show();
     }
     return QApplication::exec();
 }

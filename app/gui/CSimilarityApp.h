@@ -27,9 +27,12 @@ public:
     // Selects the Japanese locale, installs the ICU encoding service and the Qt user interface,
     // shows the dialog, queues the files named on the command line, and returns the exit status
     // once the dialog has been closed.
+    // With --search or --translate, those windows take the dialog's place.
     int InitInstance();
 
 private:
+    int RunToolWindows(bool search, bool translate);
+
     QApplication application_;
     ModalMessagePresenter presenter_;
     QtUserInterface userInterface_;
