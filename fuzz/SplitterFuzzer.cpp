@@ -1,5 +1,9 @@
-// Both sentence splitters on arbitrary UTF-16, lone surrogates included. The first byte picks the
-// splitter. The Japanese splitter only inserts line feeds: without them its result is its input.
+// The sentence splitters, classic and natural, on arbitrary UTF-16, lone surrogates included. The
+// first byte picks the splitter. The classic Japanese splitter only inserts line feeds: without
+// them its result is its input. The natural splitters insert line feeds and drop only the spaces
+// that separated two sentences: without line feeds and gaps their result is their input, and no
+// line break of the input is lost.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -7,6 +11,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "segment/EnglishSplitter.h"
 #include "segment/JapaneseSplitter.h"
+#include "segment/NaturalSplitter.h"
 #include "segment/SegmentationSettings.h"
 
 namespace {
@@ -21,6 +26,17 @@ bool OnlyLineFeedsInserted(const std::u16string& input, const std::u16string& ou
     return j == input.size();
 }
 
+// The units that are neither line feeds nor the gaps a natural splitter may replace by one.
+std::u16string WithoutBreaksAndGaps(const std::u16string& text) {
+    std::u16string kept;
+    for (const char16_t unit : text) {
+        if (unit != u'\n' && unit != u' ' && unit != u'\t' && unit != u'\u3000' && unit != u'\u00A0') kept += unit;
+    }
+    return kept;
+}
+
+std::size_t LineFeeds(const std::u16string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), u'\n')); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -34,7 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::u16string input = fuzz::BytesToUnits(data + 1, size - 1);
     std::u16string text = input;
-    if (data[0] & 1) {
+    if (data[0] & 2) {
+        (data[0] & 1) ? SplitJapaneseSentencesNaturally(text) : SplitEnglishSentencesNaturally(text);
+        FUZZ_CHECK(WithoutBreaksAndGaps(text) == WithoutBreaksAndGaps(input));
+        FUZZ_CHECK(LineFeeds(text) >= LineFeeds(input));
+    } else if (data[0] & 1) {
         SplitJapaneseSentences(text);
         FUZZ_CHECK(OnlyLineFeedsInserted(input, text));
     } else {
