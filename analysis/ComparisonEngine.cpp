@@ -338,26 +338,46 @@ public:
                 const std::uint8_t* usableCounts = &corpus_.UsableCounts(0);
                 // The need changes only with the band: no division per candidate.
                 std::size_t need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
-                for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
+                // The few candidates that pass the 64 bins are scattered, and their 256-bin counts
+                // (four cache lines each) are rarely cached: they are fetched ahead and checked a
+                // batch at a time, so that the fetches overlap.
+                constexpr std::size_t Batch = 16;
+                std::uint32_t passed[Batch];
+                std::size_t waiting = 0;
+                auto decide = [&]() {
+                    for (std::size_t k = 0; k < waiting && band > 0; ++k) {
+                        const std::uint32_t candidate = passed[k];
+                        if ((headUsable & usableCounts[candidate] & WideUsable) != 0 &&
+                            CountBound(*headWide, wide[candidate]) < need) {
+                            ++stats_.countRejected;
+                            continue;
+                        }
+                        ++stats_.lcsRuns;
+                        if (!patternBuilt) {
+                            SetPattern(position, true);
+                            patternBuilt = true;
+                        }
+                        while (band > 0 && IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
+                            --band;
+                            if (band > 0) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
+                        }
+                    }
+                    waiting = 0;
+                };
+                for (std::uint32_t candidate = begin; candidate < end && band > 0; ++candidate) {
                     const std::uint8_t usable = headUsable & usableCounts[candidate];
-                    if (((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need) ||
-                        ((usable & WideUsable) != 0 && CountBound(*headWide, wide[candidate]) < need)) {
+                    if ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need) {
                         ++stats_.countRejected;
                         continue;
                     }
-                    ++stats_.lcsRuns;
-                    if (!patternBuilt) {
-                        SetPattern(position, true);
-                        patternBuilt = true;
+                    if ((usable & WideUsable) != 0) {
+                        const char* counts = reinterpret_cast<const char*>(wide[candidate].counts);
+                        for (std::size_t line = 0; line < sizeof(WideHistogram); line += 64) __builtin_prefetch(counts + line);
                     }
-                    bool raised = false;
-                    while (band > 0 && IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
-                        --band;
-                        raised = true;
-                        if (band > 0) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
-                    }
-                    if (raised && band == 0) break;
+                    passed[waiting++] = candidate;
+                    if (waiting == Batch) decide();
                 }
+                decide();
             }
         }
         if (patternBuilt) SetPattern(position, false);

@@ -357,8 +357,13 @@ TEST_F(AnalysisRunTest, ParagraphModeJoinsWrappedLines) {
     EXPECT_EQ(lineByLine.sentences, 5u);  // "If", "  " and "If" among them
     AnalysisOptions options;
     options.paragraphs = true;
+    options.htmlReport = true;
     const auto joined = RunAnalysis(view_, input, options);
     EXPECT_EQ(joined.sentences, 2u);
+    // The report places each joined sentence at the line where it starts.
+    const std::string report = Result(directory_ / "wrapped.report.html");
+    EXPECT_NE(report.find("class=\"where\">line\u00A01<"), std::string::npos);
+    EXPECT_NE(report.find("class=\"where\">line\u00A04<"), std::string::npos);
     EXPECT_EQ(Result(directory_ / "wrapped.sim.txt"),
               Utf16LeBytes(Lines({u"If The act of running the Program is not restricted.",
                                   u"If The act of copying the Program is not restricted.", u""}),
