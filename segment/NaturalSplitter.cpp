@@ -116,11 +116,8 @@ constexpr std::array<BracketFamily, 3> JapaneseBrackets = {{
     {u"（(", u"）)"},
 }};
 
-// Particles that carry a Japanese sentence on after a closing bracket (「はい。」と言った) or after
-// ！ and ？ (本当？と聞いた): the marks before them close a quotation, not the sentence.
-bool IsParticleAfterBracket(char16_t unit) {
-    return std::u16string_view(u"とっのがをにはもへや").find(unit) != std::u16string_view::npos;
-}
+// The quotative particles after ！ and ？ (本当？と聞いた, 何だ！って): the marks close a quotation,
+// not the sentence.
 bool IsParticleAfterMark(char16_t unit) { return unit == u'と' || unit == u'っ'; }
 
 // Longest word looked at before a period; a longer one is no abbreviation.
@@ -165,12 +162,18 @@ private:
         }
         const char16_t unit = text_[i_];
         const bool startsSentence = atSentenceStart_;
+        if (!lineHasText_ && !IsGap(unit) && !IsLineBreak(unit)) {
+            lineHasText_ = true;
+            inTableRow_ = unit == u'|';
+        }
         if (!IsGap(unit) && !IsLineBreak(unit)) sentenceHasText_ = sentenceHasText_ || !IsNarrowTerminator(unit);
         if (IsLineBreak(unit)) {
             out_ += unit;
             ++i_;
             atSentenceStart_ = true;
             sentenceHasText_ = false;
+            lineHasText_ = false;
+            inTableRow_ = false;
             depth_.fill(0);
             return;
         }
@@ -333,11 +336,13 @@ private:
             ends = EndsBeforeWord(start, next, wide || exclamation, ellipsis && !wide && !exclamation);
         }
         if (ends && InsideBrackets()) ends = false;
-        if (ends && japanese_ && next == k) {
+        if (ends && japanese_) {
             const char16_t last = text_[k - 1];
-            if (closed && IsParticleAfterBracket(text_[k])) ends = false;
-            if (!closed && IsWideExclamation(last) && IsParticleAfterMark(text_[k])) ends = false;
+            if (closed && ContinuesAfterBracket(next)) ends = false;
+            if (!closed && IsWideExclamation(last) && IsParticleAfterMark(text_[next])) ends = false;
         }
+        // A row of a text table is one line however many marks it holds.
+        if (inTableRow_) ends = false;
         // Marks with nothing before them in the sentence end nothing: the "." command of a shell
         // line, a line of "...".
         if (!ends || !hadText) return;
@@ -345,6 +350,19 @@ private:
         i_ = next;
         atSentenceStart_ = true;
         sentenceHasText_ = false;
+    }
+
+    // After a closing bracket or quote, Japanese that goes on in hiragana usually goes on with the
+    // same sentence: a particle (「はい。」と言った), or the verb after an aside ((…ません!) します。).
+    // A few words that open sentences are the exception.
+    bool ContinuesAfterBracket(std::size_t index) const {
+        static constexpr std::u16string_view openers[] = {u"そして", u"しかし", u"それ", u"これ",   u"この",
+                                                          u"その",   u"でも",   u"また", u"だから", u"ただし",
+                                                          u"なお",   u"さらに", u"ここ", u"もし"};
+        const char16_t unit = text_[index];
+        if (unit < u'\u3041' || unit > u'\u309F') return false;
+        const std::u16string_view rest = text_.substr(index);
+        return std::ranges::none_of(openers, [&](std::u16string_view word) { return rest.starts_with(word); });
     }
 
     // A straight quote after sentence marks closes the quotation when a space, a line break, the
@@ -463,6 +481,9 @@ private:
     bool atSentenceStart_ = true;
     // Whether the current sentence holds anything but spaces and narrow marks so far.
     bool sentenceHasText_ = false;
+    bool lineHasText_ = false;
+    // The current line starts with "|": a row of a text table.
+    bool inTableRow_ = false;
     std::array<int, JapaneseBrackets.size()> depth_{};
     std::array<std::size_t, JapaneseBrackets.size()> nextCloser_{Unknown, Unknown, Unknown};
     std::size_t nextLineBreak_ = Unknown;
