@@ -237,7 +237,8 @@ void TranslateWindow::closeEvent(QCloseEvent* event) {
 
 void TranslateWindow::SaveProfile() {
     SettingsProfileStore profile;
-    SaveComboToProfile(profile, pairBox_, TranslatePairSection);
+    // The chosen pair only: the list is the translator's and is filled afresh at every start.
+    SaveComboToProfile(profile, TranslatePairSection, ComboContents{FromQ(pairBox_->currentText()), {}});
     for (const TranslationService service : AllTranslationServices) {
         const std::u16string key = u"switch_" + Utf8ToUtf16(ServiceKey(service));
         profile.WriteEntry(TranslateWindowSection, key, switches_[ServiceIndex(service)]->isChecked() ? u"1" : u"0");
