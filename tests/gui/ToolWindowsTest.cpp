@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/gui/QtText.h"
 #include "app/gui/QtUserInterface.h"
 #include "app/gui/SearchWindow.h"
 #include "app/gui/TranslateWindow.h"
@@ -106,6 +107,26 @@ private slots:
         window.StartSearch();
         QVERIFY(finished.wait(20000));
         QCOMPARE(Column(window.HitList(), 0).count(folder + "/notes.xml"), 1);
+        QVERIFY(presenter_.messages.isEmpty());
+    }
+
+    void invalidPatternIsSaidOnceAndStartsNoWork() {
+        QTemporaryDir work;
+        NoChooser chooser;
+        SearchWindow window(&chooser);
+        window.PatternBox()->setEditText(QStringLiteral("(未完"));
+        window.FilesBox()->setEditText(work.path());
+        window.RegexBox()->setChecked(true);
+        presenter_.messages.clear();
+        window.StartSearch();
+        QVERIFY(!window.IsWorking());
+        QCOMPARE(presenter_.messages, QStringList{ToQString(InvalidRegexMessage)});
+        presenter_.messages.clear();
+        // As plain text the same pattern is fine.
+        window.RegexBox()->setChecked(false);
+        QSignalSpy finished(&window, &SearchWindow::WorkFinished);
+        window.StartSearch();
+        QVERIFY(finished.wait(20000));
         QVERIFY(presenter_.messages.isEmpty());
     }
 
