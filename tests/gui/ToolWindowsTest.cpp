@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +27,7 @@
 #include "app/gui/TranslateWindow.h"
 #include "platform/curl/CurlFormPoster.h"
 #include "platform/icu/IcuEncodingService.h"
+#include "platform/qt/WindowHelpers.h"
 #include "platform/xml/LibxmlNodeTextService.h"
 #include "tests/translate/LoopbackServer.h"
 
@@ -252,6 +254,30 @@ private slots:
         // The pair is remembered.
         TranslateWindow next(settings);
         QCOMPARE(next.PairBox()->currentText(), QStringLiteral("English to Spanish"));
+    }
+
+    void translateWindowComesBackWhereItWasOrOnScreen() {
+        TranslationSettings settings;
+        {
+            TranslateWindow window(settings);
+            window.setGeometry(40, 30, 600, 500);
+            window.close();
+        }
+        {
+            TranslateWindow window(settings);
+            QCOMPARE(window.geometry(), QRect(40, 30, 600, 500));
+        }
+        {
+            // Saved on a monitor that is gone, and smaller than the window may be.
+            SettingsProfileStore profile;
+            for (const auto& [edge, value] : {std::pair{u"left", u"5000"}, {u"top", u"5000"}, {u"right", u"5400"}, {u"bottom", u"5300"}}) {
+                profile.WriteEntry(TranslateWindowSection, edge, value);
+            }
+        }
+        TranslateWindow window(settings);
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        QCOMPARE(window.geometry().topLeft(), desktop.topLeft());
+        QVERIFY(window.width() >= 480 && window.height() >= 360);
     }
 
     void closingWhileAServiceIsSlowNeitherWaitsNorCrashes() {
