@@ -10,6 +10,7 @@ packages=(
   locales  # localedef and its sources: tests generate a comma locale
   libcurl4-openssl-dev libcpp-httplib-dev apertium-apy apertium-eng-spa
   7zip  # the archiver program behind the archive subcommand (7zz)
+  xdotool imagemagick  # docs/make-screenshots.sh types into the windows under Xvfb and captures them
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): libFuzzer and the sanitizer runtimes
   chromium  # headless screenshot of the near-duplicate report in docs/ (scripts/report-screenshot.sh)
 )

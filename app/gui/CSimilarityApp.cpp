@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QIcon>
+#include <memory>
 
 #include "app/gui/CSimilarityDlg.h"
 #include "app/gui/QtText.h"
@@ -56,7 +57,9 @@ int CSimilarityApp::InitInstance() {
     InstallIcuEncodingService();
     InstallUserInterface(&userInterface_);
 
-    if (parser.isSet(searchOption) || parser.isSet(translateOption)) return RunToolWindows(parser.isSet(searchOption), parser.isSet(translateOption));
+    if (parser.isSet(searchOption) || parser.isSet(translateOption)) {
+        return RunToolWindows(parser.isSet(searchOption), parser.isSet(translateOption));
+    }
 
     CSimilarityDlg dialog(presenter_);
     dialog.show();

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -80,15 +81,15 @@ SearchWindow::SearchWindow(FileChooser* chooser, std::function<bool(const QStrin
     patternBox_ = HistoryBox(this);
     replacementBox_ = HistoryBox(this);
     filesBox_ = HistoryBox(this);
-    auto* filesButton = new QPushButton(QStringLiteral("Files…"), this);
-    auto* folderButton = new QPushButton(QStringLiteral("Folder…"), this);
+    auto* filesButton = new QPushButton(QStringLiteral("&Files…"), this);
+    auto* folderButton = new QPushButton(QStringLiteral("F&older…"), this);
     auto* filesRow = new QHBoxLayout;
     filesRow->addWidget(filesBox_, 1);
     filesRow->addWidget(filesButton);
     filesRow->addWidget(folderButton);
 
-    regexBox_ = new QCheckBox(QStringLiteral("Regular expression"), this);
-    ignoreCaseBox_ = new QCheckBox(QStringLiteral("Ignore case"), this);
+    regexBox_ = new QCheckBox(QStringLiteral("Regular e&xpression"), this);
+    ignoreCaseBox_ = new QCheckBox(QStringLiteral("I&gnore case"), this);
     xpathField_ = new QLineEdit(this);
     xpathField_->setPlaceholderText(QStringLiteral("XML files: only the texts of these nodes, e.g. //title"));
     auto* optionsRow = new QHBoxLayout;
@@ -98,15 +99,17 @@ SearchWindow::SearchWindow(FileChooser* chooser, std::function<bool(const QStrin
     optionsRow->addWidget(xpathField_, 1);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Find:"), patternBox_);
-    form->addRow(QStringLiteral("Replace with:"), replacementBox_);
-    form->addRow(QStringLiteral("In:"), filesRow);
+    form->addRow(QStringLiteral("Fi&nd:"), patternBox_);
+    form->addRow(QStringLiteral("Replace &with:"), replacementBox_);
+    auto* filesLabel = new QLabel(QStringLiteral("&In:"), this);
+    filesLabel->setBuddy(filesBox_);
+    form->addRow(filesLabel, filesRow);
     form->addRow(QString(), optionsRow);
 
-    searchButton_ = new QPushButton(QStringLiteral("Search"), this);
+    searchButton_ = new QPushButton(QStringLiteral("&Search"), this);
     searchButton_->setDefault(true);
-    replaceButton_ = new QPushButton(QStringLiteral("Replace…"), this);
-    compareButton_ = new QPushButton(QStringLiteral("Compare two files"), this);
+    replaceButton_ = new QPushButton(QStringLiteral("&Replace…"), this);
+    compareButton_ = new QPushButton(QStringLiteral("&Compare two files"), this);
     cancelButton_ = new QPushButton(QStringLiteral("Cancel"), this);
     cancelButton_->setEnabled(false);
     auto* buttons = new QHBoxLayout;
@@ -120,6 +123,7 @@ SearchWindow::SearchWindow(FileChooser* chooser, std::function<bool(const QStrin
     hitList_->setColumnCount(3);
     hitList_->setHeaderLabels({QStringLiteral("File"), QStringLiteral("Line"), QStringLiteral("Match in its line")});
     hitList_->setRootIsDecorated(false);
+    hitList_->setTextElideMode(Qt::ElideLeft);  // a long path keeps its file name in view
     hitList_->setUniformRowHeights(true);
     hitList_->header()->setSectionResizeMode(0, QHeaderView::Interactive);
     hitList_->setColumnWidth(0, 260);
@@ -146,10 +150,14 @@ SearchWindow::SearchWindow(FileChooser* chooser, std::function<bool(const QStrin
     resize(760, 520);
 
     connect(searchButton_, &QPushButton::clicked, this, &SearchWindow::StartSearch);
+    // Return in the pattern or the files box searches, as in a search field.
+    connect(patternBox_->lineEdit(), &QLineEdit::returnPressed, this, &SearchWindow::StartSearch);
+    connect(filesBox_->lineEdit(), &QLineEdit::returnPressed, this, &SearchWindow::StartSearch);
     connect(replaceButton_, &QPushButton::clicked, this, &SearchWindow::StartReplace);
     connect(compareButton_, &QPushButton::clicked, this, &SearchWindow::StartCompare);
     connect(cancelButton_, &QPushButton::clicked, this, &SearchWindow::Cancel);
     connect(filesButton, &QPushButton::clicked, this, &SearchWindow::ChooseFiles);
+    new QShortcut(QKeySequence::Close, this, this, &QWidget::close);
     connect(folderButton, &QPushButton::clicked, this, &SearchWindow::ChooseFolder);
 
     SettingsProfileStore profile;
@@ -308,7 +316,7 @@ void SearchWindow::StartReplace() {
         std::vector<std::u16string> files;
         CollectFilePaths(cancel_, job->pathList, files, true, u"");
         Post([this, count = files.size()] { progress_->setRange(0, static_cast<int>(count)); });
-        std::vector<std::u16string> matching;
+        std::vector<std::pair<std::u16string, std::size_t>> matching;
         std::size_t hitCount = 0;
         std::size_t done = 0;
         for (const auto& file : files) {
@@ -316,7 +324,7 @@ void SearchWindow::StartReplace() {
             std::vector<SearchHit> hits;
             job->document->Search(cancel_, Utf16ToPath(file), job->regex, !job->ignoreCase, hits, 0);
             if (!hits.empty() && job->document->text.find(u'\0') == std::u16string::npos) {
-                matching.push_back(file);
+                matching.emplace_back(file, hits.size());
                 hitCount += hits.size();
             }
             ++done;
@@ -332,7 +340,8 @@ void SearchWindow::StartReplace() {
     });
 }
 
-void SearchWindow::ConfirmReplacement(std::shared_ptr<Job> job, std::vector<std::u16string> files, std::size_t hits) {
+void SearchWindow::ConfirmReplacement(std::shared_ptr<Job> job, std::vector<std::pair<std::u16string, std::size_t>> files,
+                                      std::size_t hits) {
     if (worker_.joinable()) worker_.join();
     if (closing_) return;
     if (files.empty()) {
@@ -353,12 +362,12 @@ void SearchWindow::ConfirmReplacement(std::shared_ptr<Job> job, std::vector<std:
         std::size_t rewritten = 0;
         std::size_t failed = 0;
         std::size_t done = 0;
-        for (const auto& file : files) {
+        for (const auto& [file, count] : files) {
             if (cancel_.load() != 0) break;
             const bool failure =
                 job->document->ReplaceInFile(cancel_, Utf16ToPath(file), job->regex, !job->ignoreCase, job->replacement);
             const QString note = failure ? QStringLiteral("not changed: %1").arg(QString::fromStdString(job->document->FailureReason()))
-                                         : QStringLiteral("replaced");
+                                         : QStringLiteral("%1 replaced").arg(Plural(count, "match", "matches"));
             failed += failure ? 1 : 0;
             rewritten += failure ? 0 : 1;
             ++done;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/CancelFlag.h"
@@ -78,7 +79,9 @@ private:
     void RunWorker(std::function<void()> work);
     void FinishWork(const QString& status);
     void SetWorking(bool working);
-    void ConfirmReplacement(std::shared_ptr<Job> job, std::vector<std::u16string> files, std::size_t hits);
+    // files: those with a match, each with its number of matches.
+    void ConfirmReplacement(std::shared_ptr<Job> job, std::vector<std::pair<std::u16string, std::size_t>> files,
+                            std::size_t hits);
     void StopWorker();
     void SaveHistory();
 

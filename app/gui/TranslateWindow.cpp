@@ -10,6 +10,7 @@
 #include <QMetaObject>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -98,10 +99,10 @@ TranslateWindow::TranslateWindow(TranslationSettings settings, QWidget* parent)
 
     source_ = new QPlainTextEdit(this);
     source_->setPlaceholderText(QStringLiteral("Text to translate"));
-    auto* pasteButton = new QPushButton(QStringLiteral("Paste"), this);
+    auto* pasteButton = new QPushButton(QStringLiteral("&Paste"), this);
     pairBox_ = new QComboBox(this);
     FillComboFromArray(translator.PairNames(), pairBox_);
-    translateButton_ = new QPushButton(QStringLiteral("Translate"), this);
+    translateButton_ = new QPushButton(QStringLiteral("&Translate"), this);
     translateButton_->setDefault(true);
     auto* controls = new QHBoxLayout;
     controls->addWidget(pasteButton);
@@ -152,6 +153,7 @@ TranslateWindow::TranslateWindow(TranslationSettings settings, QWidget* parent)
     layout->addWidget(status_);
 
     connect(pasteButton, &QPushButton::clicked, this, &TranslateWindow::Paste);
+    new QShortcut(QKeySequence::Close, this, this, &QWidget::close);
     connect(translateButton_, &QPushButton::clicked, this, &TranslateWindow::StartTranslation);
 
     // The remembered pair and place; a place that is off every monitor now comes back on screen.
@@ -235,7 +237,8 @@ void TranslateWindow::closeEvent(QCloseEvent* event) {
 
 void TranslateWindow::SaveProfile() {
     SettingsProfileStore profile;
-    SaveComboToProfile(profile, pairBox_, TranslatePairSection);
+    // The chosen pair only: the list is the translator's and is filled afresh at every start.
+    SaveComboToProfile(profile, TranslatePairSection, ComboContents{FromQ(pairBox_->currentText()), {}});
     for (const TranslationService service : AllTranslationServices) {
         const std::u16string key = u"switch_" + Utf8ToUtf16(ServiceKey(service));
         profile.WriteEntry(TranslateWindowSection, key, switches_[ServiceIndex(service)]->isChecked() ? u"1" : u"0");

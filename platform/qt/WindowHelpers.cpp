@@ -1,13 +1,10 @@
 #include "platform/qt/WindowHelpers.h"
 
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
-#include <QSettings>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QThread>
@@ -183,25 +180,7 @@ int FillComboFromArray(const std::vector<std::u16string>& array, QComboBox* comb
     return static_cast<int>(array.size());
 }
 
-SettingsProfileStore::SettingsProfileStore() {
-    const QString path = QString::fromStdString(SettingsFilePath().string());
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
-}
-
-SettingsProfileStore::~SettingsProfileStore() { settings_->sync(); }
-
-std::u16string SettingsProfileStore::ReadEntry(std::u16string_view section, std::u16string_view entry) {
-    return FromQ(settings_->value(ToQ(section) + u'/' + ToQ(entry)).toString());
-}
-
-void SettingsProfileStore::WriteEntry(std::u16string_view section, std::u16string_view entry, std::u16string_view value) {
-    settings_->setValue(ToQ(section) + u'/' + ToQ(entry), ToQ(value));
-}
-
-void SettingsProfileStore::RemoveEntry(std::u16string_view section, std::u16string_view entry) {
-    settings_->remove(ToQ(section) + u'/' + ToQ(entry));
-}
+SettingsProfileStore::SettingsProfileStore() : IniProfileStore(SettingsFilePath()) {}
 
 ComboContents ReadCombo(const QComboBox* combo) {
     ComboContents contents;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "desktop/ComboProfile.h"
+#include "desktop/IniProfile.h"
 
 class QComboBox;
 class QPoint;
-class QSettings;
 class QTextEdit;
 class QWidget;
 
@@ -51,18 +51,11 @@ void AppendRichText(QTextEdit* control, const char16_t* text);
 // Appends every string to combo's list in order (unsorted) and returns the number of strings.
 int FillComboFromArray(const std::vector<std::u16string>& array, QComboBox* combo);
 
-// The application profile: sections of the settings file kelvora.ini, written through QSettings
-// (which rewrites the whole file; comments in it are not kept).
-class SettingsProfileStore final : public ProfileStore {
+// The application profile: sections of the user's settings file kelvora.ini (SettingsFilePath),
+// other lines of the file kept as they are.
+class SettingsProfileStore final : public IniProfileStore {
 public:
     SettingsProfileStore();
-    ~SettingsProfileStore() override;
-    std::u16string ReadEntry(std::u16string_view section, std::u16string_view entry) override;
-    void WriteEntry(std::u16string_view section, std::u16string_view entry, std::u16string_view value) override;
-    void RemoveEntry(std::u16string_view section, std::u16string_view entry) override;
-
-private:
-    std::unique_ptr<QSettings> settings_;
 };
 
 ComboContents ReadCombo(const QComboBox* combo);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "desktop/ComboHistory.h"
 #include "desktop/ComboProfile.h"
 #include "desktop/FileChoice.h"
+#include "desktop/IniProfile.h"
 #include "desktop/RichEditStream.h"
 #include "desktop/WindowPlacement.h"
 #include "tests/util/UtilTestSupport.h"
@@ -168,6 +171,61 @@ TEST(ComboProfile, EmptyItemIsNotSavedAndEmptyEntryEndsLoading) {
     ComboContents partial;
     LoadComboFromProfile(written, u"s", partial);
     EXPECT_EQ(partial.items, (std::vector<std::u16string>{u"a"}));
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(IniProfile, KeepsEveryOtherLineAsItWas) {
+    testing::TemporaryDirectory folder;
+    const auto path = folder.Path() / "kelvora.ini";
+    // A value with a comma, comments, odd spacing: a settings writer that parses and re-formats
+    // the whole file would change them (a comma list became "a, b").
+    const std::string before = "; my settings\n[segmentation]\ndump_path = /home/me/a,b.txt\n\n"
+                               "[search]\n# hand-written\nEditControl=\"old\"\n  extra =  kept  \n";
+    WriteFile(path, before);
+    {
+        IniProfileStore profile(path);
+        EXPECT_EQ(profile.ReadEntry(u"segmentation", u"dump_path"), u"/home/me/a,b.txt");
+        SaveComboToProfile(profile, u"search", {u"検索語", {u"a", u"b"}});
+        SaveComboToProfile(profile, u"replace", {u"x", {}});
+    }
+    EXPECT_EQ(ReadFile(path), "; my settings\n[segmentation]\ndump_path = /home/me/a,b.txt\n\n"
+                              "[search]\n# hand-written\nEditControl = \"検索語\"\n  extra =  kept  \n"
+                              "0 = \"a\"\n1 = \"b\"\n\n[replace]\nEditControl = \"x\"\n");
+    IniProfileStore reread(path);
+    ComboContents loaded;
+    LoadComboFromProfile(reread, u"search", loaded);
+    EXPECT_EQ(loaded.text, u"検索語");
+    EXPECT_EQ(loaded.items, (std::vector<std::u16string>{u"a", u"b"}));
+}
+
+TEST(IniProfile, MissingFileIsCreatedAndUnchangedFileIsNotWritten) {
+    testing::TemporaryDirectory folder;
+    const auto path = folder.Path() / "new" / "kelvora.ini";
+    {
+        IniProfileStore profile(path);
+        EXPECT_EQ(profile.ReadEntry(u"s", u"EditControl"), u"");
+        profile.WriteEntry(u"s", u"EditControl", u"\"two\nlines\"");  // cannot be one line: not written
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    {
+        IniProfileStore profile(path);
+        profile.WriteEntry(u"s", u"EditControl", u"\"v\"");
+    }
+    EXPECT_EQ(ReadFile(path), "[s]\nEditControl = \"v\"\n");
+    const auto written = std::filesystem::last_write_time(path);
+    {
+        IniProfileStore profile(path);
+        profile.WriteEntry(u"s", u"EditControl", u"\"v\"");
+    }
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);
 }
 
 class ScriptedChooser : public FileChooser {

@@ -142,7 +142,7 @@ private slots:
             SaveComboToProfile(profile, &saved, u"SearchPattern");
         }
         QVERIFY(QFile::exists(QString::fromStdString(SettingsFilePath().string())));
-        // The settings reader of the core still reads a file QSettings wrote.
+        // The settings reader of the core still reads the file with the profile in it.
         QVERIFY(ReadSetting("SearchPattern.EditControl").has_value());
 
         QComboBox loaded;

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,11 +21,13 @@
 #include <filesystem>
 #include <mutex>
 
+#include "app/gui/QtText.h"
 #include "app/gui/QtUserInterface.h"
 #include "app/gui/SearchWindow.h"
 #include "app/gui/TranslateWindow.h"
 #include "platform/curl/CurlFormPoster.h"
 #include "platform/icu/IcuEncodingService.h"
+#include "platform/qt/WindowHelpers.h"
 #include "platform/xml/LibxmlNodeTextService.h"
 #include "tests/translate/LoopbackServer.h"
 
@@ -106,6 +109,26 @@ private slots:
         window.StartSearch();
         QVERIFY(finished.wait(20000));
         QCOMPARE(Column(window.HitList(), 0).count(folder + "/notes.xml"), 1);
+        QVERIFY(presenter_.messages.isEmpty());
+    }
+
+    void invalidPatternIsSaidOnceAndStartsNoWork() {
+        QTemporaryDir work;
+        NoChooser chooser;
+        SearchWindow window(&chooser);
+        window.PatternBox()->setEditText(QStringLiteral("(未完"));
+        window.FilesBox()->setEditText(work.path());
+        window.RegexBox()->setChecked(true);
+        presenter_.messages.clear();
+        window.StartSearch();
+        QVERIFY(!window.IsWorking());
+        QCOMPARE(presenter_.messages, QStringList{ToQString(InvalidRegexMessage)});
+        presenter_.messages.clear();
+        // As plain text the same pattern is fine.
+        window.RegexBox()->setChecked(false);
+        QSignalSpy finished(&window, &SearchWindow::WorkFinished);
+        window.StartSearch();
+        QVERIFY(finished.wait(20000));
         QVERIFY(presenter_.messages.isEmpty());
     }
 
@@ -231,6 +254,30 @@ private slots:
         // The pair is remembered.
         TranslateWindow next(settings);
         QCOMPARE(next.PairBox()->currentText(), QStringLiteral("English to Spanish"));
+    }
+
+    void translateWindowComesBackWhereItWasOrOnScreen() {
+        TranslationSettings settings;
+        {
+            TranslateWindow window(settings);
+            window.setGeometry(40, 30, 600, 500);
+            window.close();
+        }
+        {
+            TranslateWindow window(settings);
+            QCOMPARE(window.geometry(), QRect(40, 30, 600, 500));
+        }
+        {
+            // Saved on a monitor that is gone, and smaller than the window may be.
+            SettingsProfileStore profile;
+            for (const auto& [edge, value] : {std::pair{u"left", u"5000"}, {u"top", u"5000"}, {u"right", u"5400"}, {u"bottom", u"5300"}}) {
+                profile.WriteEntry(TranslateWindowSection, edge, value);
+            }
+        }
+        TranslateWindow window(settings);
+        const QRect desktop = QGuiApplication::primaryScreen()->virtualGeometry();
+        QCOMPARE(window.geometry().topLeft(), desktop.topLeft());
+        QVERIFY(window.width() >= 480 && window.height() >= 360);
     }
 
     void closingWhileAServiceIsSlowNeitherWaitsNorCrashes() {
