@@ -344,25 +344,49 @@ public:
                 constexpr std::size_t Batch = 16;
                 std::uint32_t passed[Batch];
                 std::size_t waiting = 0;
+                // A candidate whose LCS reached `tested` climbs the bands from there on.
+                auto climb = [&](std::uint32_t candidate, bool reached, std::size_t tested) {
+                    const std::uint16_t* text = corpus_.TextAt(candidate);
+                    // The band may have risen since the test; then the new need is tested first.
+                    if (!reached || (tested < need && !IsLcsAtLeast(length, text, partnerLength, need))) return;
+                    do {
+                        --band;
+                        if (band > 0) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
+                    } while (band > 0 && IsLcsAtLeast(length, text, partnerLength, need));
+                };
                 auto decide = [&]() {
-                    for (std::size_t k = 0; k < waiting && band > 0; ++k) {
+                    std::uint32_t compared[Batch];
+                    std::size_t comparing = 0;
+                    for (std::size_t k = 0; k < waiting; ++k) {
                         const std::uint32_t candidate = passed[k];
                         if ((headUsable & usableCounts[candidate] & WideUsable) != 0 &&
                             CountBound(*headWide, wide[candidate]) < need) {
                             ++stats_.countRejected;
                             continue;
                         }
-                        ++stats_.lcsRuns;
-                        if (!patternBuilt) {
-                            SetPattern(position, true);
-                            patternBuilt = true;
-                        }
-                        while (band > 0 && IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
-                            --band;
-                            if (band > 0) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
-                        }
+                        compared[comparing++] = candidate;
                     }
                     waiting = 0;
+                    if (comparing == 0) return;
+                    if (!patternBuilt) {
+                        SetPattern(position, true);
+                        patternBuilt = true;
+                    }
+                    // Two at a time: the two comparisons' step chains overlap in the processor.
+                    std::size_t k = 0;
+                    for (; k + 1 < comparing && band > 0; k += 2) {
+                        const std::size_t tested = need;
+                        bool reached[2];
+                        IsLcsAtLeastTwo(length, corpus_.TextAt(compared[k]), corpus_.TextAt(compared[k + 1]), partnerLength,
+                                        tested, reached);
+                        stats_.lcsRuns += 2;
+                        climb(compared[k], reached[0], tested);
+                        if (band > 0) climb(compared[k + 1], reached[1], tested);
+                    }
+                    if (k < comparing && band > 0) {
+                        ++stats_.lcsRuns;
+                        climb(compared[k], IsLcsAtLeast(length, corpus_.TextAt(compared[k]), partnerLength, need), need);
+                    }
                 };
                 for (std::uint32_t candidate = begin; candidate < end && band > 0; ++candidate) {
                     const std::uint8_t usable = headUsable & usableCounts[candidate];
@@ -432,6 +456,24 @@ private:
         const std::size_t words = words_;
         return LcsAtLeast(patternLength, text, textLength, need,
                           [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; });
+    }
+
+    // Both texts of this length against the head, into reached.
+    void IsLcsAtLeastTwo(std::size_t patternLength, const std::uint16_t* first, const std::uint16_t* second,
+                         std::size_t textLength, std::size_t need, bool reached[2]) {
+        if (maskless_) {
+            reached[0] = IsLcsAtLeast(patternLength, first, textLength, need);
+            reached[1] = IsLcsAtLeast(patternLength, second, textLength, need);
+            return;
+        }
+        const std::uint32_t* slotOf = slotOf_.data();
+        const std::uint64_t* masks = masks_.data();
+        const std::size_t words = words_;
+        const std::uint16_t* const texts[2] = {first, second};
+        const std::size_t lengths[2] = {textLength, textLength};
+        const std::size_t needs[2] = {need, need};
+        LcsAtLeastTwo(patternLength, texts, lengths, needs,
+                      [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; }, reached);
     }
 
     const Corpus& corpus_;

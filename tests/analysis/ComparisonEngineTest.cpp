@@ -136,9 +136,26 @@ TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
             return found == masks.end() ? none.data() : found->second.data();
         };
         const std::size_t lcs = ReferenceLcs(pattern, text);
-        for (std::size_t need : {std::size_t{0}, lcs > 0 ? lcs - 1 : 0, lcs, lcs + 1, generate.Below(text.size() + 2)}) {
+        const std::size_t needs[] = {0, lcs > 0 ? lcs - 1 : 0, lcs, lcs + 1, generate.Below(text.size() + 2)};
+        for (std::size_t need : needs) {
             ASSERT_EQ(LcsAtLeast(pattern.size(), text.data(), text.size(), need, lookup), lcs >= need)
                 << "round " << round << ", need " << need << ", lcs " << lcs;
+        }
+        // Two texts at once, of other lengths and needs, each settled at its own time.
+        const std::u16string other = generate.Below(2) == 0 ? generate.Edit(pattern, generate.Below(pattern.size() / 4 + 2), u'a', alphabet)
+                                                            : generate.Text(1 + generate.Below(2 * pattern.size()), u'a', alphabet);
+        const std::size_t otherLcs = ReferenceLcs(pattern, other);
+        const char16_t* const texts[2] = {text.data(), other.data()};
+        const std::size_t lengths[2] = {text.size(), other.size()};
+        for (std::size_t need : needs) {
+            for (std::size_t otherNeed : {otherLcs, otherLcs + 1, otherLcs > 2 ? otherLcs - 2 : 0}) {
+                const std::size_t pairNeeds[2] = {need, otherNeed};
+                bool reached[2] = {false, false};
+                LcsAtLeastTwo(pattern.size(), texts, lengths, pairNeeds, lookup, reached);
+                EXPECT_EQ(reached[0], lcs >= need) << "round " << round << ", need " << need << ", lcs " << lcs;
+                EXPECT_EQ(reached[1], otherLcs >= otherNeed)
+                    << "round " << round << ", need " << otherNeed << ", lcs " << otherLcs << ", length " << other.size();
+            }
         }
     }
 }
