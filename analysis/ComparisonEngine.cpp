@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <system_error>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 
 #include "analysis/LcsBitParallel.h"
 #include "analysis/SentenceSimilarity.h"
@@ -300,18 +302,22 @@ public:
     // are visited from the head's own length outwards, so that close matches come early and raise
     // the bar for the rest.
     // earlierEnd[p]: the first position of length p whose sentence is not earlier than the head.
+    // The caller has made sure that no earlier sentence is identical to this one, so the search
+    // ends once the band below exact is reached.
     SimilarityBand BestEarlierBand(std::uint32_t position, SimilarityBand known, const std::uint32_t* earlierEnd) {
         const std::size_t length = corpus_.LengthAt(position);
         const Histogram headHistogram = corpus_.HistogramAt(position);
         const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
         std::size_t band = static_cast<std::size_t>(known);
+        // An identical earlier sentence is found by the caller; the search stops below exact.
+        constexpr std::size_t best = static_cast<std::size_t>(SimilarityBand::From95);
         const WideHistogram* headWide = (headUsable & WideUsable) != 0 ? &corpus_.WideHistogramAt(position) : nullptr;
         bool patternBuilt = false;
         // The lengths that can reach the next band; recomputed when the band rises.
         std::size_t windowBand = SimilarityBandCount;
         std::size_t shortest = 0;
         std::size_t longest = 0;
-        for (std::size_t distance = 0; band > 0; ++distance) {
+        for (std::size_t distance = 0; band > best; ++distance) {
             if (windowBand != band) {
                 windowBand = band;
                 const ThresholdFraction& target = SimilarityBandFloors[band - 1];
@@ -324,8 +330,9 @@ public:
             const bool belowOpen = distance < length && length - distance >= shortest;
             const bool aboveOpen = length + distance <= longest;
             if (!belowOpen && !aboveOpen) break;
-            for (int side = 0; side < 2 && band > 0; ++side) {
-                if (side == 0 ? !belowOpen : (!aboveOpen || distance == 0)) continue;
+            for (int side = 0; side < 2 && band > best; ++side) {
+                // Near the length limit even the head's own length may be too long a partner.
+                if (side == 0 ? (!belowOpen || length - distance > longest) : (!aboveOpen || distance == 0)) continue;
                 const std::size_t partnerLength = side == 0 ? length - distance : length + distance;
                 const std::uint32_t begin = corpus_.LengthStart(partnerLength);
                 const std::uint32_t end = earlierEnd[partnerLength];
@@ -351,8 +358,8 @@ public:
                     if (!reached || (tested < need && !IsLcsAtLeast(length, text, partnerLength, need))) return;
                     do {
                         --band;
-                        if (band > 0) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
-                    } while (band > 0 && IsLcsAtLeast(length, text, partnerLength, need));
+                        if (band > best) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
+                    } while (band > best && IsLcsAtLeast(length, text, partnerLength, need));
                 };
                 auto decide = [&]() {
                     std::uint32_t compared[Batch];
@@ -374,21 +381,21 @@ public:
                     }
                     // Two at a time: the two comparisons' step chains overlap in the processor.
                     std::size_t k = 0;
-                    for (; k + 1 < comparing && band > 0; k += 2) {
+                    for (; k + 1 < comparing && band > best; k += 2) {
                         const std::size_t tested = need;
                         bool reached[2];
                         IsLcsAtLeastTwo(length, corpus_.TextAt(compared[k]), corpus_.TextAt(compared[k + 1]), partnerLength,
                                         tested, reached);
                         stats_.lcsRuns += 2;
                         climb(compared[k], reached[0], tested);
-                        if (band > 0) climb(compared[k + 1], reached[1], tested);
+                        if (band > best) climb(compared[k + 1], reached[1], tested);
                     }
-                    if (k < comparing && band > 0) {
+                    if (k < comparing && band > best) {
                         ++stats_.lcsRuns;
                         climb(compared[k], IsLcsAtLeast(length, corpus_.TextAt(compared[k]), partnerLength, need), need);
                     }
                 };
-                for (std::uint32_t candidate = begin; candidate < end && band > 0; ++candidate) {
+                for (std::uint32_t candidate = begin; candidate < end && band > best; ++candidate) {
                     const std::uint8_t usable = headUsable & usableCounts[candidate];
                     if ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need) {
                         ++stats_.countRejected;
@@ -695,6 +702,17 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     // Nothing below the lowest band's floor matters: the lengths that can reach it bound the scan.
     const LengthRule rule(PairRule{SimilarityBandFloors[SimilarityBandCount - 2], options.rule.maxTotal}, sentences);
     const Corpus corpus(sentences, rule, options.countBounds);
+    // A sentence with an identical earlier one is exact without a search; for all others the
+    // search can stop one band below, which spares the scan for an exact partner that is not there.
+    std::vector<std::uint8_t> exact(sentences.size(), 0);
+    {
+        std::unordered_set<std::u16string_view> seen;
+        seen.reserve(sentences.size());
+        for (std::size_t index = 0; index < sentences.size(); ++index) {
+            if (corpus.PositionOf(index) == NoPosition || 2 * sentences[index].size() > options.rule.maxTotal) continue;
+            exact[index] = seen.insert(sentences[index]).second ? 0 : 1;
+        }
+    }
     const unsigned threads = ThreadCount(options, sentences.size());
     // Sentences go in list order in chunks, so that the end of the earlier sentences of every length
     // only moves forward within a chunk: found once per chunk by binary search, then counted up.
@@ -720,7 +738,8 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
             for (std::size_t index = first; index < last; ++index) {
                 const std::uint32_t position = corpus.PositionOf(index);
                 if (position == NoPosition) continue;
-                bands[index] = comparer.BestEarlierBand(position, bands[index], earlierEnd.data());
+                bands[index] = exact[index] != 0 ? SimilarityBand::Exact
+                                                 : comparer.BestEarlierBand(position, bands[index], earlierEnd.data());
                 ++earlierEnd[corpus.LengthAt(position)];
             }
         }

@@ -427,5 +427,29 @@ TEST(ComparisonEngine, BestEarlierBandsMatchThePairLoop) {
     }
 }
 
+TEST(ComparisonEngine, IdenticalEarlierSentencesAreExactWithinTheLengthLimit) {
+    // Exact copies are found without a search; a copy whose pair is past the length limit is not
+    // compared at all, unless the run compares long pairs.
+    Generator generate(91);
+    const std::u16string longText = generate.Text(1000, u'a', 20);
+    const SentenceList list{u"abc", u"abc", u"", u"", u"abd", longText, longText, u"x", u"x", u"abc", u"xyz"};
+    using enum SimilarityBand;
+    const struct {
+        std::size_t maxTotal;
+        std::vector<SimilarityBand> expected;
+    } cases[] = {
+        {MaxComparedLength, {Below50, Exact, Below50, Below50, From50, Below50, Below50, Below50, Exact, Exact, From50}},
+        {std::size_t{1} << 40, {Below50, Exact, Below50, Below50, From50, Below50, Exact, Below50, Exact, Exact, From50}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(FindBestEarlierBandsByPairs(list, c.maxTotal), c.expected) << c.maxTotal;
+        for (unsigned threads : {1u, 2u}) {
+            ComparisonOptions options{threads};
+            options.rule.maxTotal = c.maxTotal;
+            EXPECT_EQ(FindBestEarlierBands(list, options), c.expected) << c.maxTotal;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelvora
