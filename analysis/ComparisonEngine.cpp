@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelvora {
 namespace {
@@ -233,6 +236,57 @@ private:
 
 // What one comparing thread owns: the head's character masks, cleared after every head. Kept on
 // cache lines of its own, away from what other threads read.
+// The scan of the band search over the 64-bin counts: the first candidate in [from, end) that the
+// bound does not reject (end if none), with the rejected ones counted. Nearly all candidates are
+// rejected, so the loop runs long between calls.
+using HistogramScan = std::uint32_t (*)(const Histogram& head, const Histogram* histograms, const std::uint8_t* usable,
+                                        std::uint8_t headUsable, std::uint32_t from, std::uint32_t end, std::size_t need,
+                                        std::size_t& rejected);
+
+std::uint32_t ScanHistograms(const Histogram& head, const Histogram* histograms, const std::uint8_t* usable,
+                             std::uint8_t headUsable, std::uint32_t from, std::uint32_t end, std::size_t need,
+                             std::size_t& rejected) {
+    std::size_t count = 0;
+    for (; from < end; ++from) {
+        if ((headUsable & usable[from] & HistogramUsable) == 0 || CountBound(head, histograms[from]) >= need) break;
+        ++count;
+    }
+    rejected = count;
+    return from;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same with 32-byte vectors, for processors that have them: half the instructions per
+// candidate. Chosen at run time, so the program still runs on any x86-64.
+__attribute__((target("avx2"))) std::uint32_t ScanHistogramsAvx2(const Histogram& head, const Histogram* histograms,
+                                                                  const std::uint8_t* usable, std::uint8_t headUsable,
+                                                                  std::uint32_t from, std::uint32_t end, std::size_t need,
+                                                                  std::size_t& rejected) {
+    static_assert(Histogram::BinCount == 64, "two vectors of 32 bins");
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts + 32));
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t count = 0;
+    for (; from < end; ++from) {
+        if ((headUsable & usable[from] & HistogramUsable) == 0) break;
+        const std::uint8_t* counts = histograms[from].counts;
+        const __m256i sums = _mm256_add_epi64(
+            _mm256_sad_epu8(_mm256_min_epu8(low, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts))), zero),
+            _mm256_sad_epu8(_mm256_min_epu8(high, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts + 32))), zero));
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        const std::size_t bound = static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+        if (bound >= need) break;
+        ++count;
+    }
+    rejected = count;
+    return from;
+}
+
+HistogramScan PickHistogramScan() { return __builtin_cpu_supports("avx2") ? ScanHistogramsAvx2 : ScanHistograms; }
+#else
+HistogramScan PickHistogramScan() { return ScanHistograms; }
+#endif
+
 class alignas(64) Comparer {
 public:
     // Slot 0 is the all-zero mask of characters the head does not have; the head's distinct
@@ -395,13 +449,12 @@ public:
                         climb(compared[k], IsLcsAtLeast(length, corpus_.TextAt(compared[k]), partnerLength, need), need);
                     }
                 };
-                for (std::uint32_t candidate = begin; candidate < end && band > best; ++candidate) {
-                    const std::uint8_t usable = headUsable & usableCounts[candidate];
-                    if ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need) {
-                        ++stats_.countRejected;
-                        continue;
-                    }
-                    if ((usable & WideUsable) != 0) {
+                for (std::uint32_t candidate = begin; band > best; ++candidate) {
+                    std::size_t rejected = 0;
+                    candidate = scanHistograms_(headHistogram, histograms, usableCounts, headUsable, candidate, end, need, rejected);
+                    stats_.countRejected += rejected;
+                    if (candidate >= end) break;
+                    if ((headUsable & usableCounts[candidate] & WideUsable) != 0) {
                         const char* counts = reinterpret_cast<const char*>(wide[candidate].counts);
                         for (std::size_t line = 0; line < sizeof(WideHistogram); line += 64) __builtin_prefetch(counts + line);
                     }
@@ -416,6 +469,7 @@ public:
     }
 
     const ComparisonStats& Stats() const { return stats_; }
+    void UsePortableScan() { scanHistograms_ = ScanHistograms; }
 
 private:
     // Sets (or clears again) the masks of the head's characters, words_ words per slot.
@@ -486,6 +540,7 @@ private:
     const Corpus& corpus_;
     const LengthRule& rule_;
     const bool countBounds_;
+    HistogramScan scanHistograms_ = PickHistogramScan();
     std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
     std::size_t words_ = 1;
@@ -746,7 +801,10 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     };
     std::vector<std::unique_ptr<Comparer>> comparers;
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i) comparers.push_back(std::make_unique<Comparer>(corpus, rule, options.countBounds));
+    for (unsigned i = 0; i < threads; ++i) {
+        comparers.push_back(std::make_unique<Comparer>(corpus, rule, options.countBounds));
+        if (!options.wideVectors) comparers.back()->UsePortableScan();
+    }
     try {
         for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work, std::ref(*comparers[i]));
     } catch (const std::system_error&) {

@@ -417,6 +417,9 @@ TEST(ComparisonEngine, BestEarlierBandsMatchThePairLoop) {
         ComparisonOptions withoutBounds;
         withoutBounds.countBounds = false;
         EXPECT_EQ(FindBestEarlierBands(list, withoutBounds), expected);
+        ComparisonOptions narrowVectors;
+        narrowVectors.wideVectors = false;
+        EXPECT_EQ(FindBestEarlierBands(list, narrowVectors), expected);
         // Members of the groups start from the band that holds the threshold.
         for (const auto& threshold : OtherThresholds) {
             ComparisonOptions options{2};
