@@ -22,14 +22,39 @@ inline constexpr std::size_t LcsExitCheckInterval = 8;
 // sentences beyond the usual length limit have them).
 inline constexpr std::size_t LcsMaxPatternWords = 32;
 
-// The set bits of a word. Without a target that has the instruction, std::popcount calls into the
-// compiler's runtime library; the exit checks run often enough for that call to show, so the count
-// is done here in a few register operations.
-inline std::size_t CountOnes(std::uint64_t x) {
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__)
+// Whether the processor counts bits in one instruction; the build targets any x86-64, so this is
+// asked at run time (the branch on it always goes the same way).
+inline const bool LcsHasPopcount = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+// The set bits of a word in a few register operations: bits summed in pairs, nibbles, bytes.
+constexpr std::size_t CountOnesPortable(std::uint64_t x) {
     x = x - ((x >> 1) & 0x5555555555555555u);
     x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
     return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
+}
+
+// The set bits of a word. Without a target that has the instruction, std::popcount calls into the
+// compiler's runtime library; the exit checks run often enough for that call to show, so the
+// instruction is used where the processor has it, and a few register operations elsewhere.
+inline std::size_t CountOnes(std::uint64_t x) {
+#if defined(__POPCNT__) || !defined(__GNUC__)
+    return static_cast<std::size_t>(std::popcount(x));
+#else
+#if defined(__x86_64__)
+    if (LcsHasPopcount) {
+        std::uint64_t ones;
+        __asm__("popcnt %1, %0" : "=r"(ones) : "rm"(x) : "cc");
+        return static_cast<std::size_t>(ones);
+    }
+#endif
+    return CountOnesPortable(x);
+#endif
 }
 
 // LCS(pattern[0..rows), text[0..k)) from the bit vector after k text characters: the number of

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -112,6 +113,15 @@ TEST(ComparisonEngine, IntegerDecisionEqualsDoubleComparisonForEveryLength) {
     }
     EXPECT_EQ(disagreements, 0u);
     EXPECT_TRUE(IsSimilarByLcs(4, 10));  // exactly 4/5
+}
+
+TEST(ComparisonEngine, SetBitsAreCountedAlikeWithAndWithoutTheInstruction) {
+    const std::uint64_t words[] = {0, 1, ~std::uint64_t{0}, std::uint64_t{1} << 63, 0x8000000000000001u,
+                                   0x5555555555555555u, 0x0123456789ABCDEFu, 0xFFFFFFFF00000000u};
+    for (std::uint64_t word : words) {
+        EXPECT_EQ(CountOnesPortable(word), static_cast<std::size_t>(std::popcount(word))) << word;
+        EXPECT_EQ(CountOnes(word), static_cast<std::size_t>(std::popcount(word))) << word;
+    }
 }
 
 TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
