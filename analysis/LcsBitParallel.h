@@ -67,18 +67,6 @@ inline std::size_t LcsOfPatternPrefix(const std::uint64_t* v, std::size_t rows) 
     return rows - ones;
 }
 
-// Whether LCS(pattern, text) >= need, where the pattern has patternLength units (at most
-// 64 * words) and masksOf(c) returns a pointer to the `words` masks of character c (all zero for a
-// character that does not occur in the pattern). The bit vector v keeps a one for every pattern
-// row whose LCS value did not grow yet, so LCS(pattern[0..i), text[0..k)) is the number of zero
-// bits below bit i. Words is the word count, or 0 when it is only known at run time.
-//
-// Early exits, every few characters: the LCS of the whole pattern with the text read so far only
-// grows, so reaching need settles the answer. And any common subsequence splits at text position
-// k into one of pattern[0..i) with text[0..k) and one of pattern[i..m) with text[k..n), so
-// LCS <= max over i of LCS(pattern[0..i), text[0..k)) + min(m - i, n - k). Since one more pattern
-// row adds at most one, the maximum is at i = max(0, m - n + k); once that falls short of need,
-// the answer is no.
 // One step of the bit-parallel recurrence: the pattern rows that match text character c (masks)
 // update the bit vector v of `words` words.
 template <std::size_t Words>
@@ -95,7 +83,7 @@ inline void LcsStep(std::uint64_t* v, const std::uint64_t* masks, std::size_t wo
 }
 
 // The early exits after k of textLength characters: 1 when LCS >= need is settled, -1 when it
-// can no longer be reached, 0 when still open.
+// can no longer be reached, 0 when still open (the bounds are explained at LcsAtLeastWords).
 inline int LcsExitCheck(const std::uint64_t* v, std::size_t patternLength, std::size_t k, std::size_t textLength,
                         std::size_t need) {
     if (LcsOfPatternPrefix(v, patternLength) >= need) return 1;
@@ -119,6 +107,18 @@ bool LcsContinue(std::uint64_t* v, std::size_t words, std::size_t k, std::size_t
     return LcsOfPatternPrefix(v, patternLength) >= need;
 }
 
+// Whether LCS(pattern, text) >= need, where the pattern has patternLength units (at most
+// 64 * words) and masksOf(c) returns a pointer to the `words` masks of character c (all zero for a
+// character that does not occur in the pattern). The bit vector v keeps a one for every pattern
+// row whose LCS value did not grow yet, so LCS(pattern[0..i), text[0..k)) is the number of zero
+// bits below bit i. Words is the word count, or 0 when it is only known at run time.
+//
+// Early exits, every few characters: the LCS of the whole pattern with the text read so far only
+// grows, so reaching need settles the answer. And any common subsequence splits at text position
+// k into one of pattern[0..i) with text[0..k) and one of pattern[i..m) with text[k..n), so
+// LCS <= max over i of LCS(pattern[0..i), text[0..k)) + min(m - i, n - k). Since one more pattern
+// row adds at most one, the maximum is at i = max(0, m - n + k); once that falls short of need,
+// the answer is no.
 template <std::size_t Words, typename Char, typename MaskLookup>
 bool LcsAtLeastWords(std::size_t runtimeWords, std::size_t patternLength, const Char* text, std::size_t textLength,
                      std::size_t need, MaskLookup&& masksOf) {
@@ -154,8 +154,8 @@ bool LcsAtLeast(std::size_t patternLength, const Char* text, std::size_t textLen
 
 // Two decisions against the same pattern at once: LcsAtLeast(patternLength, texts[j], lengths[j],
 // needs[j]) for j = 0, 1, into results. Each step of one comparison depends on the one before, so
-// a single comparison leaves most of the processor idle; two independent chains interleaved take
-// little longer than one. Both run in step until either is settled; the other then goes on alone.
+// a single comparison leaves much of the processor idle; two independent chains interleaved keep
+// more of it busy. Both run in step until either is settled; the other then goes on alone.
 template <typename Char, typename MaskLookup>
 void LcsAtLeastTwo(std::size_t patternLength, const Char* const texts[2], const std::size_t lengths[2],
                    const std::size_t needs[2], MaskLookup&& masksOf, bool results[2]) {
