@@ -5,13 +5,18 @@
 #include <cstdint>
 #include <memory>
 #include <system_error>
+#include <string_view>
 #include <thread>
+#include <unordered_set>
 
 #include "analysis/LcsBitParallel.h"
 #include "analysis/SentenceSimilarity.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace kelvora {
@@ -231,6 +236,57 @@ private:
 
 // What one comparing thread owns: the head's character masks, cleared after every head. Kept on
 // cache lines of its own, away from what other threads read.
+// The scan of the band search over the 64-bin counts: the first candidate in [from, end) that the
+// bound does not reject (end if none), with the rejected ones counted. Nearly all candidates are
+// rejected, so the loop runs long between calls.
+using HistogramScan = std::uint32_t (*)(const Histogram& head, const Histogram* histograms, const std::uint8_t* usable,
+                                        std::uint8_t headUsable, std::uint32_t from, std::uint32_t end, std::size_t need,
+                                        std::size_t& rejected);
+
+std::uint32_t ScanHistograms(const Histogram& head, const Histogram* histograms, const std::uint8_t* usable,
+                             std::uint8_t headUsable, std::uint32_t from, std::uint32_t end, std::size_t need,
+                             std::size_t& rejected) {
+    std::size_t count = 0;
+    for (; from < end; ++from) {
+        if ((headUsable & usable[from] & HistogramUsable) == 0 || CountBound(head, histograms[from]) >= need) break;
+        ++count;
+    }
+    rejected = count;
+    return from;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The same with 32-byte vectors, for processors that have them: half the instructions per
+// candidate. Chosen at run time, so the program still runs on any x86-64.
+__attribute__((target("avx2"))) std::uint32_t ScanHistogramsAvx2(const Histogram& head, const Histogram* histograms,
+                                                                  const std::uint8_t* usable, std::uint8_t headUsable,
+                                                                  std::uint32_t from, std::uint32_t end, std::size_t need,
+                                                                  std::size_t& rejected) {
+    static_assert(Histogram::BinCount == 64, "two vectors of 32 bins");
+    const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts));
+    const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts + 32));
+    const __m256i zero = _mm256_setzero_si256();
+    std::size_t count = 0;
+    for (; from < end; ++from) {
+        if ((headUsable & usable[from] & HistogramUsable) == 0) break;
+        const std::uint8_t* counts = histograms[from].counts;
+        const __m256i sums = _mm256_add_epi64(
+            _mm256_sad_epu8(_mm256_min_epu8(low, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts))), zero),
+            _mm256_sad_epu8(_mm256_min_epu8(high, _mm256_load_si256(reinterpret_cast<const __m256i*>(counts + 32))), zero));
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        const std::size_t bound = static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+        if (bound >= need) break;
+        ++count;
+    }
+    rejected = count;
+    return from;
+}
+
+HistogramScan PickHistogramScan() { return __builtin_cpu_supports("avx2") ? ScanHistogramsAvx2 : ScanHistograms; }
+#else
+HistogramScan PickHistogramScan() { return ScanHistograms; }
+#endif
+
 class alignas(64) Comparer {
 public:
     // Slot 0 is the all-zero mask of characters the head does not have; the head's distinct
@@ -300,18 +356,22 @@ public:
     // are visited from the head's own length outwards, so that close matches come early and raise
     // the bar for the rest.
     // earlierEnd[p]: the first position of length p whose sentence is not earlier than the head.
+    // The caller has made sure that no earlier sentence is identical to this one, so the search
+    // ends once the band below exact is reached.
     SimilarityBand BestEarlierBand(std::uint32_t position, SimilarityBand known, const std::uint32_t* earlierEnd) {
         const std::size_t length = corpus_.LengthAt(position);
         const Histogram headHistogram = corpus_.HistogramAt(position);
         const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
         std::size_t band = static_cast<std::size_t>(known);
+        // An identical earlier sentence is found by the caller; the search stops below exact.
+        constexpr std::size_t best = static_cast<std::size_t>(SimilarityBand::From95);
         const WideHistogram* headWide = (headUsable & WideUsable) != 0 ? &corpus_.WideHistogramAt(position) : nullptr;
         bool patternBuilt = false;
         // The lengths that can reach the next band; recomputed when the band rises.
         std::size_t windowBand = SimilarityBandCount;
         std::size_t shortest = 0;
         std::size_t longest = 0;
-        for (std::size_t distance = 0; band > 0; ++distance) {
+        for (std::size_t distance = 0; band > best; ++distance) {
             if (windowBand != band) {
                 windowBand = band;
                 const ThresholdFraction& target = SimilarityBandFloors[band - 1];
@@ -324,8 +384,9 @@ public:
             const bool belowOpen = distance < length && length - distance >= shortest;
             const bool aboveOpen = length + distance <= longest;
             if (!belowOpen && !aboveOpen) break;
-            for (int side = 0; side < 2 && band > 0; ++side) {
-                if (side == 0 ? !belowOpen : (!aboveOpen || distance == 0)) continue;
+            for (int side = 0; side < 2 && band > best; ++side) {
+                // Near the length limit even the head's own length may be too long a partner.
+                if (side == 0 ? (!belowOpen || length - distance > longest) : (!aboveOpen || distance == 0)) continue;
                 const std::size_t partnerLength = side == 0 ? length - distance : length + distance;
                 const std::uint32_t begin = corpus_.LengthStart(partnerLength);
                 const std::uint32_t end = earlierEnd[partnerLength];
@@ -344,33 +405,56 @@ public:
                 constexpr std::size_t Batch = 16;
                 std::uint32_t passed[Batch];
                 std::size_t waiting = 0;
+                // A candidate whose LCS reached `tested` climbs the bands from there on.
+                auto climb = [&](std::uint32_t candidate, bool reached, std::size_t tested) {
+                    const std::uint16_t* text = corpus_.TextAt(candidate);
+                    // The band may have risen since the test; then the new need is tested first.
+                    if (!reached || (tested < need && !IsLcsAtLeast(length, text, partnerLength, need))) return;
+                    do {
+                        --band;
+                        if (band > best) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
+                    } while (band > best && IsLcsAtLeast(length, text, partnerLength, need));
+                };
                 auto decide = [&]() {
-                    for (std::size_t k = 0; k < waiting && band > 0; ++k) {
+                    std::uint32_t compared[Batch];
+                    std::size_t comparing = 0;
+                    for (std::size_t k = 0; k < waiting; ++k) {
                         const std::uint32_t candidate = passed[k];
                         if ((headUsable & usableCounts[candidate] & WideUsable) != 0 &&
                             CountBound(*headWide, wide[candidate]) < need) {
                             ++stats_.countRejected;
                             continue;
                         }
-                        ++stats_.lcsRuns;
-                        if (!patternBuilt) {
-                            SetPattern(position, true);
-                            patternBuilt = true;
-                        }
-                        while (band > 0 && IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
-                            --band;
-                            if (band > 0) need = SimilarLcsNeeded(total, SimilarityBandFloors[band - 1]);
-                        }
+                        compared[comparing++] = candidate;
                     }
                     waiting = 0;
-                };
-                for (std::uint32_t candidate = begin; candidate < end && band > 0; ++candidate) {
-                    const std::uint8_t usable = headUsable & usableCounts[candidate];
-                    if ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need) {
-                        ++stats_.countRejected;
-                        continue;
+                    if (comparing == 0) return;
+                    if (!patternBuilt) {
+                        SetPattern(position, true);
+                        patternBuilt = true;
                     }
-                    if ((usable & WideUsable) != 0) {
+                    // Two at a time: the two comparisons' step chains overlap in the processor.
+                    std::size_t k = 0;
+                    for (; k + 1 < comparing && band > best; k += 2) {
+                        const std::size_t tested = need;
+                        bool reached[2];
+                        IsLcsAtLeastTwo(length, corpus_.TextAt(compared[k]), corpus_.TextAt(compared[k + 1]), partnerLength,
+                                        tested, reached);
+                        stats_.lcsRuns += 2;
+                        climb(compared[k], reached[0], tested);
+                        if (band > best) climb(compared[k + 1], reached[1], tested);
+                    }
+                    if (k < comparing && band > best) {
+                        ++stats_.lcsRuns;
+                        climb(compared[k], IsLcsAtLeast(length, corpus_.TextAt(compared[k]), partnerLength, need), need);
+                    }
+                };
+                for (std::uint32_t candidate = begin; band > best; ++candidate) {
+                    std::size_t rejected = 0;
+                    candidate = scanHistograms_(headHistogram, histograms, usableCounts, headUsable, candidate, end, need, rejected);
+                    stats_.countRejected += rejected;
+                    if (candidate >= end) break;
+                    if ((headUsable & usableCounts[candidate] & WideUsable) != 0) {
                         const char* counts = reinterpret_cast<const char*>(wide[candidate].counts);
                         for (std::size_t line = 0; line < sizeof(WideHistogram); line += 64) __builtin_prefetch(counts + line);
                     }
@@ -385,6 +469,7 @@ public:
     }
 
     const ComparisonStats& Stats() const { return stats_; }
+    void UsePortableScan() { scanHistograms_ = ScanHistograms; }
 
 private:
     // Sets (or clears again) the masks of the head's characters, words_ words per slot.
@@ -434,9 +519,28 @@ private:
                           [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; });
     }
 
+    // Both texts of this length against the head, into reached.
+    void IsLcsAtLeastTwo(std::size_t patternLength, const std::uint16_t* first, const std::uint16_t* second,
+                         std::size_t textLength, std::size_t need, bool reached[2]) {
+        if (maskless_) {
+            reached[0] = IsLcsAtLeast(patternLength, first, textLength, need);
+            reached[1] = IsLcsAtLeast(patternLength, second, textLength, need);
+            return;
+        }
+        const std::uint32_t* slotOf = slotOf_.data();
+        const std::uint64_t* masks = masks_.data();
+        const std::size_t words = words_;
+        const std::uint16_t* const texts[2] = {first, second};
+        const std::size_t lengths[2] = {textLength, textLength};
+        const std::size_t needs[2] = {need, need};
+        LcsAtLeastTwo(patternLength, texts, lengths, needs,
+                      [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; }, reached);
+    }
+
     const Corpus& corpus_;
     const LengthRule& rule_;
     const bool countBounds_;
+    HistogramScan scanHistograms_ = PickHistogramScan();
     std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
     std::size_t words_ = 1;
@@ -653,6 +757,17 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     // Nothing below the lowest band's floor matters: the lengths that can reach it bound the scan.
     const LengthRule rule(PairRule{SimilarityBandFloors[SimilarityBandCount - 2], options.rule.maxTotal}, sentences);
     const Corpus corpus(sentences, rule, options.countBounds);
+    // A sentence with an identical earlier one is exact without a search; for all others the
+    // search can stop one band below, which spares the scan for an exact partner that is not there.
+    std::vector<std::uint8_t> exact(sentences.size(), 0);
+    {
+        std::unordered_set<std::u16string_view> seen;
+        seen.reserve(sentences.size());
+        for (std::size_t index = 0; index < sentences.size(); ++index) {
+            if (corpus.PositionOf(index) == NoPosition || 2 * sentences[index].size() > options.rule.maxTotal) continue;
+            exact[index] = seen.insert(sentences[index]).second ? 0 : 1;
+        }
+    }
     const unsigned threads = ThreadCount(options, sentences.size());
     // Sentences go in list order in chunks, so that the end of the earlier sentences of every length
     // only moves forward within a chunk: found once per chunk by binary search, then counted up.
@@ -678,14 +793,18 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
             for (std::size_t index = first; index < last; ++index) {
                 const std::uint32_t position = corpus.PositionOf(index);
                 if (position == NoPosition) continue;
-                bands[index] = comparer.BestEarlierBand(position, bands[index], earlierEnd.data());
+                bands[index] = exact[index] != 0 ? SimilarityBand::Exact
+                                                 : comparer.BestEarlierBand(position, bands[index], earlierEnd.data());
                 ++earlierEnd[corpus.LengthAt(position)];
             }
         }
     };
     std::vector<std::unique_ptr<Comparer>> comparers;
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < threads; ++i) comparers.push_back(std::make_unique<Comparer>(corpus, rule, options.countBounds));
+    for (unsigned i = 0; i < threads; ++i) {
+        comparers.push_back(std::make_unique<Comparer>(corpus, rule, options.countBounds));
+        if (!options.wideVectors) comparers.back()->UsePortableScan();
+    }
     try {
         for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work, std::ref(*comparers[i]));
     } catch (const std::system_error&) {

@@ -22,14 +22,89 @@ inline constexpr std::size_t LcsExitCheckInterval = 8;
 // sentences beyond the usual length limit have them).
 inline constexpr std::size_t LcsMaxPatternWords = 32;
 
+#if defined(__GNUC__) && defined(__x86_64__) && !defined(__POPCNT__)
+// Whether the processor counts bits in one instruction; the build targets any x86-64, so this is
+// asked at run time (the branch on it always goes the same way).
+inline const bool LcsHasPopcount = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+}();
+#endif
+
+// The set bits of a word in a few register operations: bits summed in pairs, nibbles, bytes.
+constexpr std::size_t CountOnesPortable(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555u);
+    x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+    return static_cast<std::size_t>((x * 0x0101010101010101u) >> 56);
+}
+
+// The set bits of a word. Without a target that has the instruction, std::popcount calls into the
+// compiler's runtime library; the exit checks run often enough for that call to show, so the
+// instruction is used where the processor has it, and a few register operations elsewhere.
+inline std::size_t CountOnes(std::uint64_t x) {
+#if defined(__POPCNT__) || !defined(__GNUC__)
+    return static_cast<std::size_t>(std::popcount(x));
+#else
+#if defined(__x86_64__)
+    if (LcsHasPopcount) {
+        std::uint64_t ones;
+        __asm__("popcnt %1, %0" : "=r"(ones) : "rm"(x) : "cc");
+        return static_cast<std::size_t>(ones);
+    }
+#endif
+    return CountOnesPortable(x);
+#endif
+}
+
 // LCS(pattern[0..rows), text[0..k)) from the bit vector after k text characters: the number of
 // zero bits among the first `rows` bits.
 inline std::size_t LcsOfPatternPrefix(const std::uint64_t* v, std::size_t rows) {
     std::size_t ones = 0;
     std::size_t w = 0;
-    for (; 64 * (w + 1) <= rows; ++w) ones += static_cast<std::size_t>(std::popcount(v[w]));
-    if (rows % 64 != 0) ones += static_cast<std::size_t>(std::popcount(v[w] & ((std::uint64_t{1} << (rows % 64)) - 1)));
+    for (; 64 * (w + 1) <= rows; ++w) ones += CountOnes(v[w]);
+    if (rows % 64 != 0) ones += CountOnes(v[w] & ((std::uint64_t{1} << (rows % 64)) - 1));
     return rows - ones;
+}
+
+// One step of the bit-parallel recurrence: the pattern rows that match text character c (masks)
+// update the bit vector v of `words` words.
+template <std::size_t Words>
+inline void LcsStep(std::uint64_t* v, const std::uint64_t* masks, std::size_t words) {
+    std::uint64_t carry = 0;
+    for (std::size_t w = 0; w < (Words == 0 ? words : Words); ++w) {
+        const std::uint64_t x = v[w];
+        const std::uint64_t u = x & masks[w];
+        const std::uint64_t sum = x + u;
+        const std::uint64_t withCarry = sum + carry;
+        carry = static_cast<std::uint64_t>(sum < x) | static_cast<std::uint64_t>(withCarry < sum);
+        v[w] = withCarry | (x - u);
+    }
+}
+
+// The early exits after k of textLength characters: 1 when LCS >= need is settled, -1 when it
+// can no longer be reached, 0 when still open (the bounds are explained at LcsAtLeastWords).
+inline int LcsExitCheck(const std::uint64_t* v, std::size_t patternLength, std::size_t k, std::size_t textLength,
+                        std::size_t need) {
+    if (LcsOfPatternPrefix(v, patternLength) >= need) return 1;
+    const std::size_t textLeft = textLength - k;
+    const std::size_t split = patternLength > textLeft ? patternLength - textLeft : 0;
+    const std::size_t patternLeft = patternLength - split;
+    if (LcsOfPatternPrefix(v, split) + (patternLeft < textLeft ? patternLeft : textLeft) < need) return -1;
+    return 0;
+}
+
+// Streams text[k..textLength) into the bit vector v and decides.
+template <std::size_t Words, typename Char, typename MaskLookup>
+bool LcsContinue(std::uint64_t* v, std::size_t words, std::size_t k, std::size_t patternLength, const Char* text,
+                 std::size_t textLength, std::size_t need, MaskLookup& masksOf) {
+    while (k < textLength) {
+        const std::size_t stop = k + LcsExitCheckInterval < textLength ? k + LcsExitCheckInterval : textLength;
+        for (; k < stop; ++k) LcsStep<Words>(v, masksOf(text[k]), words);
+        const int settled = LcsExitCheck(v, patternLength, k, textLength, need);
+        if (settled != 0) return settled > 0;
+    }
+    return LcsOfPatternPrefix(v, patternLength) >= need;
 }
 
 // Whether LCS(pattern, text) >= need, where the pattern has patternLength units (at most
@@ -57,28 +132,7 @@ bool LcsAtLeastWords(std::size_t runtimeWords, std::size_t patternLength, const 
         v = onHeap.data();
     }
     for (std::size_t w = 0; w < words; ++w) v[w] = ~std::uint64_t{0};
-    std::size_t k = 0;
-    while (k < textLength) {
-        const std::size_t stop = k + LcsExitCheckInterval < textLength ? k + LcsExitCheckInterval : textLength;
-        for (; k < stop; ++k) {
-            const std::uint64_t* masks = masksOf(text[k]);
-            std::uint64_t carry = 0;
-            for (std::size_t w = 0; w < words; ++w) {
-                const std::uint64_t x = v[w];
-                const std::uint64_t u = x & masks[w];
-                const std::uint64_t sum = x + u;
-                const std::uint64_t withCarry = sum + carry;
-                carry = static_cast<std::uint64_t>(sum < x) | static_cast<std::uint64_t>(withCarry < sum);
-                v[w] = withCarry | (x - u);
-            }
-        }
-        if (LcsOfPatternPrefix(v, patternLength) >= need) return true;
-        const std::size_t textLeft = textLength - k;
-        const std::size_t split = patternLength > textLeft ? patternLength - textLeft : 0;
-        const std::size_t patternLeft = patternLength - split;
-        if (LcsOfPatternPrefix(v, split) + (patternLeft < textLeft ? patternLeft : textLeft) < need) return false;
-    }
-    return LcsOfPatternPrefix(v, patternLength) >= need;
+    return LcsContinue<Words>(v, words, 0, patternLength, text, textLength, need, masksOf);
 }
 
 // The same for any pattern length; short patterns go to a fixed word count so that the inner loop
@@ -95,6 +149,61 @@ bool LcsAtLeast(std::size_t patternLength, const Char* text, std::size_t textLen
     case 3: return LcsAtLeastWords<3>(3, patternLength, text, textLength, need, masksOf);
     case 4: return LcsAtLeastWords<4>(4, patternLength, text, textLength, need, masksOf);
     default: return LcsAtLeastWords<0>(words, patternLength, text, textLength, need, masksOf);
+    }
+}
+
+// Two decisions against the same pattern at once: LcsAtLeast(patternLength, texts[j], lengths[j],
+// needs[j]) for j = 0, 1, into results. Each step of one comparison depends on the one before, so
+// a single comparison leaves much of the processor idle; two independent chains interleaved keep
+// more of it busy. Both run in step until either is settled; the other then goes on alone.
+template <typename Char, typename MaskLookup>
+void LcsAtLeastTwo(std::size_t patternLength, const Char* const texts[2], const std::size_t lengths[2],
+                   const std::size_t needs[2], MaskLookup&& masksOf, bool results[2]) {
+    const std::size_t words = (patternLength + 63) / 64;
+    bool open[2] = {true, true};
+    for (int j = 0; j < 2; ++j) {
+        if (needs[j] == 0 || needs[j] > patternLength || needs[j] > lengths[j]) {
+            results[j] = needs[j] == 0;
+            open[j] = false;
+        }
+    }
+    if (!open[0] || !open[1] || words > 2) {
+        for (int j = 0; j < 2; ++j) {
+            if (open[j]) results[j] = LcsAtLeast(patternLength, texts[j], lengths[j], needs[j], masksOf);
+        }
+        return;
+    }
+    auto run = [&]<std::size_t Words>() {
+        std::uint64_t v0[Words];
+        std::uint64_t v1[Words];
+        for (std::size_t w = 0; w < Words; ++w) v0[w] = v1[w] = ~std::uint64_t{0};
+        const Char* const text0 = texts[0];
+        const Char* const text1 = texts[1];
+        const std::size_t common = lengths[0] < lengths[1] ? lengths[0] : lengths[1];
+        std::size_t k = 0;
+        while (k < common) {
+            const std::size_t stop = k + LcsExitCheckInterval < common ? k + LcsExitCheckInterval : common;
+            for (; k < stop; ++k) {
+                LcsStep<Words>(v0, masksOf(text0[k]), Words);
+                LcsStep<Words>(v1, masksOf(text1[k]), Words);
+            }
+            const int settled0 = LcsExitCheck(v0, patternLength, k, lengths[0], needs[0]);
+            const int settled1 = LcsExitCheck(v1, patternLength, k, lengths[1], needs[1]);
+            if (settled0 != 0 || settled1 != 0) {
+                results[0] = settled0 != 0 ? settled0 > 0
+                                           : LcsContinue<Words>(v0, Words, k, patternLength, text0, lengths[0], needs[0], masksOf);
+                results[1] = settled1 != 0 ? settled1 > 0
+                                           : LcsContinue<Words>(v1, Words, k, patternLength, text1, lengths[1], needs[1], masksOf);
+                return;
+            }
+        }
+        results[0] = LcsContinue<Words>(v0, Words, k, patternLength, text0, lengths[0], needs[0], masksOf);
+        results[1] = LcsContinue<Words>(v1, Words, k, patternLength, text1, lengths[1], needs[1], masksOf);
+    };
+    if (words == 1) {
+        run.template operator()<1>();
+    } else {
+        run.template operator()<2>();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -114,6 +115,15 @@ TEST(ComparisonEngine, IntegerDecisionEqualsDoubleComparisonForEveryLength) {
     EXPECT_TRUE(IsSimilarByLcs(4, 10));  // exactly 4/5
 }
 
+TEST(ComparisonEngine, SetBitsAreCountedAlikeWithAndWithoutTheInstruction) {
+    const std::uint64_t words[] = {0, 1, ~std::uint64_t{0}, std::uint64_t{1} << 63, 0x8000000000000001u,
+                                   0x5555555555555555u, 0x0123456789ABCDEFu, 0xFFFFFFFF00000000u};
+    for (std::uint64_t word : words) {
+        EXPECT_EQ(CountOnesPortable(word), static_cast<std::size_t>(std::popcount(word))) << word;
+        EXPECT_EQ(CountOnes(word), static_cast<std::size_t>(std::popcount(word))) << word;
+    }
+}
+
 TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
     Generator generate(4001);
     // Lengths cross word boundaries (63, 64, 65, 128, ...) and reach the multi-word path.
@@ -136,9 +146,26 @@ TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
             return found == masks.end() ? none.data() : found->second.data();
         };
         const std::size_t lcs = ReferenceLcs(pattern, text);
-        for (std::size_t need : {std::size_t{0}, lcs > 0 ? lcs - 1 : 0, lcs, lcs + 1, generate.Below(text.size() + 2)}) {
+        const std::size_t needs[] = {0, lcs > 0 ? lcs - 1 : 0, lcs, lcs + 1, generate.Below(text.size() + 2)};
+        for (std::size_t need : needs) {
             ASSERT_EQ(LcsAtLeast(pattern.size(), text.data(), text.size(), need, lookup), lcs >= need)
                 << "round " << round << ", need " << need << ", lcs " << lcs;
+        }
+        // Two texts at once, of other lengths and needs, each settled at its own time.
+        const std::u16string other = generate.Below(2) == 0 ? generate.Edit(pattern, generate.Below(pattern.size() / 4 + 2), u'a', alphabet)
+                                                            : generate.Text(1 + generate.Below(2 * pattern.size()), u'a', alphabet);
+        const std::size_t otherLcs = ReferenceLcs(pattern, other);
+        const char16_t* const texts[2] = {text.data(), other.data()};
+        const std::size_t lengths[2] = {text.size(), other.size()};
+        for (std::size_t need : needs) {
+            for (std::size_t otherNeed : {otherLcs, otherLcs + 1, otherLcs > 2 ? otherLcs - 2 : 0}) {
+                const std::size_t pairNeeds[2] = {need, otherNeed};
+                bool reached[2] = {false, false};
+                LcsAtLeastTwo(pattern.size(), texts, lengths, pairNeeds, lookup, reached);
+                EXPECT_EQ(reached[0], lcs >= need) << "round " << round << ", need " << need << ", lcs " << lcs;
+                EXPECT_EQ(reached[1], otherLcs >= otherNeed)
+                    << "round " << round << ", need " << otherNeed << ", lcs " << otherLcs << ", length " << other.size();
+            }
         }
     }
 }
@@ -400,12 +427,39 @@ TEST(ComparisonEngine, BestEarlierBandsMatchThePairLoop) {
         ComparisonOptions withoutBounds;
         withoutBounds.countBounds = false;
         EXPECT_EQ(FindBestEarlierBands(list, withoutBounds), expected);
+        ComparisonOptions narrowVectors;
+        narrowVectors.wideVectors = false;
+        EXPECT_EQ(FindBestEarlierBands(list, narrowVectors), expected);
         // Members of the groups start from the band that holds the threshold.
         for (const auto& threshold : OtherThresholds) {
             ComparisonOptions options{2};
             options.rule = PairRule{threshold};
             const auto groups = FindSimilarGroupsByPairs(list, nullptr, options.rule);
             EXPECT_EQ(FindBestEarlierBands(list, options, &groups), expected) << FormatThreshold(threshold);
+        }
+    }
+}
+
+TEST(ComparisonEngine, IdenticalEarlierSentencesAreExactWithinTheLengthLimit) {
+    // Exact copies are found without a search; a copy whose pair is past the length limit is not
+    // compared at all, unless the run compares long pairs.
+    Generator generate(91);
+    const std::u16string longText = generate.Text(1000, u'a', 20);
+    const SentenceList list{u"abc", u"abc", u"", u"", u"abd", longText, longText, u"x", u"x", u"abc", u"xyz"};
+    using enum SimilarityBand;
+    const struct {
+        std::size_t maxTotal;
+        std::vector<SimilarityBand> expected;
+    } cases[] = {
+        {MaxComparedLength, {Below50, Exact, Below50, Below50, From50, Below50, Below50, Below50, Exact, Exact, From50}},
+        {std::size_t{1} << 40, {Below50, Exact, Below50, Below50, From50, Below50, Exact, Below50, Exact, Exact, From50}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(FindBestEarlierBandsByPairs(list, c.maxTotal), c.expected) << c.maxTotal;
+        for (unsigned threads : {1u, 2u}) {
+            ComparisonOptions options{threads};
+            options.rule.maxTotal = c.maxTotal;
+            EXPECT_EQ(FindBestEarlierBands(list, options), c.expected) << c.maxTotal;
         }
     }
 }
