@@ -10,6 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kelvora=${KELVORA_BUILD_DIR:-$root/build}/app/gui/kelvora
 [ -x "$kelvora" ] || { echo "build first: bash scripts/build.sh" >&2; exit 1; }
 "$root/scripts/install-deps.sh"
+"$root/scripts/install-packages.sh" xdotool imagemagick
 
 work=$(mktemp -d)
 port=2739

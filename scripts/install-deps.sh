@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the samples need; does nothing when all are present.
+# Installs the Debian packages the build, the tests and the samples need; does nothing when all are
+# present. (The scripts that take the pictures in docs/ install their own tools.)
 set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
@@ -10,21 +11,9 @@ packages=(
   locales  # localedef and its sources: tests generate a comma locale
   libcurl4-openssl-dev libcpp-httplib-dev apertium-apy apertium-eng-spa
   7zip  # the archiver program behind the archive subcommand (7zz)
-  xdotool imagemagick  # docs/make-screenshots.sh types into the windows under Xvfb and captures them
   clang libclang-rt-14-dev  # the fuzz targets (scripts/fuzz.sh): libFuzzer and the sanitizer runtimes
-  chromium  # headless screenshot of the near-duplicate report in docs/ (scripts/report-screenshot.sh)
 )
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+"$(dirname "$0")/install-packages.sh" "${packages[@]}"
 # Line numbers and counts are formatted in the Japanese locale, which a fresh machine lacks.
 installed_locales=$(locale -a 2>/dev/null || true)
 if ! grep -qix 'ja_JP\.utf-\?8' <<<"$installed_locales"; then

@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${KELVORA_BUILD_DIR:-$root/build}
 "$root/scripts/build.sh" --target kelvora-cli
+"$root/scripts/install-packages.sh" chromium
 out=$build/samples
 mkdir -p "$out"
 cp "$root/samples/japanese.txt" "$out/"

@@ -13,17 +13,7 @@ set -euo pipefail
 out=${1:-$PWD/bench-corpora}
 mkdir -p "$out"
 
-packages=(manpages-ja debian-reference-en)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+"$(dirname "$0")/../../scripts/install-packages.sh" manpages-ja debian-reference-en
 
 # The library's sentence splitters are not used here on purpose: the corpora must not change when
 # the splitting rules do. A simple split at "。" and at ". " gives sentence lists of the same shape.

@@ -13,17 +13,7 @@ out=${1:-$PWD/compare-versions}
 count=${2:-20000}
 mkdir -p "$out"
 
-packages=(debian-reference-en)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+"$(dirname "$0")/../../scripts/install-packages.sh" debian-reference-en
 
 python3 - "$out" "$count" <<'PY'
 import gzip, os, random, sys

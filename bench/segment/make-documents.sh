@@ -8,17 +8,7 @@ set -euo pipefail
 out=${1:-$PWD/bench-documents}
 mkdir -p "$out"
 
-packages=(debian-reference-en debian-reference-ja)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-fi
+"$(dirname "$0")/../../scripts/install-packages.sh" debian-reference-en debian-reference-ja
 
 for language in en ja; do
   gzip -dc "/usr/share/debian-reference/debian-reference.$language.txt.gz" > "$out/debian-reference.$language.txt"
