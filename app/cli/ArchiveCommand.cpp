@@ -65,6 +65,11 @@ bool ReadPassword(CommandContext& context, bool confirm, std::string& password) 
         PrintMessage(context.err, "the password is not valid UTF-8");
         return false;
     }
+    // The archiver library takes its command line as a C string: a NUL would cut it there.
+    if (password.find('\0') != std::string::npos) {
+        PrintMessage(context.err, "the password holds a NUL character");
+        return false;
+    }
     return true;
 }
 

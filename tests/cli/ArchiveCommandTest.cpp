@@ -70,6 +70,10 @@ TEST_F(ArchiveCommand, TroubleWithArgumentsOrPassword) {
     EXPECT_FALSE(fs::exists(archive));
     EXPECT_EQ(RunCli({"archive", "create", (directory / "notes").string(), archive}, "\xE9t\xE9\n").status, 2);
     EXPECT_FALSE(fs::exists(archive));
+    const auto nul = RunCli({"archive", "create", (directory / "notes").string(), archive}, std::string("ab\0cd\n", 6));
+    EXPECT_EQ(nul.status, 2);
+    EXPECT_TRUE(Contains(nul.err, "NUL")) << nul.err;
+    EXPECT_FALSE(fs::exists(archive));
     EXPECT_EQ(RunCli({"archive"}).status, 2);
 }
 
