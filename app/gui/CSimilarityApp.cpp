@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/gui/CSimilarityDlg.h"
-#include "app/gui/QtText.h"
+#include "platform/qt/QtText.h"
 #include "app/gui/SearchWindow.h"
 #include "app/gui/TranslateWindow.h"
 #include "platform/curl/CurlFormPoster.h"

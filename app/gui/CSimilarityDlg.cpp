@@ -19,7 +19,7 @@
 
 #include "analysis/AnalysisRun.h"
 #include "app/gui/DialogUnits.h"
-#include "app/gui/QtText.h"
+#include "platform/qt/QtText.h"
 #include "textfile/FileError.h"
 #include "base/UserInterface.h"
 #include "base/Utf.h"

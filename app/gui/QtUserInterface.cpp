@@ -6,7 +6,7 @@
 #include <QThread>
 #include <string>
 
-#include "app/gui/QtText.h"
+#include "platform/qt/QtText.h"
 
 namespace kelvora {
 namespace {

@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/gui/QtText.h"
+#include "platform/qt/QtText.h"
 #include "app/gui/QtUserInterface.h"
 #include "base/Utf.h"
 #include "desktop/LineComparison.h"
@@ -40,10 +40,6 @@ QComboBox* HistoryBox(QWidget* parent) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     box->setMinimumContentsLength(30);
     return box;
-}
-
-std::u16string FromQ(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }
 
 // The hit's line: its context cut at the nearest line breaks, the match in the middle.
@@ -243,19 +239,19 @@ bool SearchWindow::PrepareJob(Job& job) {
         status_->setText(QStringLiteral("Enter what to find and the files or folders to search."));
         return false;
     }
-    PushComboHistory(patternBox_, FromQ(pattern));
-    PushComboHistory(filesBox_, FromQ(files));
+    PushComboHistory(patternBox_, FromQString(pattern));
+    PushComboHistory(filesBox_, FromQString(files));
     job.regex = regexBox_->isChecked();
     job.ignoreCase = ignoreCaseBox_->isChecked();
-    job.pathList = FromQ(files);
-    const std::u16string xpath = FromQ(xpathField_->text().trimmed());
+    job.pathList = FromQString(files);
+    const std::u16string xpath = FromQString(xpathField_->text().trimmed());
     if (!xpath.empty() && !IsValidXmlNodeQuery(xpath)) {
         status_->setText(QStringLiteral("Not a valid XPath: %1").arg(ToQString(xpath)));
         return false;
     }
     // On this thread: a pattern that does not compile is said in a message box.
-    if (job.regex) return job.document->SetPattern(!job.ignoreCase, FromQ(pattern), xpath);
-    job.document->SetTextPattern(FromQ(pattern), xpath);
+    if (job.regex) return job.document->SetPattern(!job.ignoreCase, FromQString(pattern), xpath);
+    job.document->SetTextPattern(FromQString(pattern), xpath);
     return true;
 }
 
@@ -306,7 +302,7 @@ void SearchWindow::StartReplace() {
     if (IsWorking() || closing_) return;
     auto job = std::make_shared<Job>();
     if (!PrepareJob(*job)) return;
-    job->replacement = FromQ(replacementBox_->currentText());
+    job->replacement = FromQString(replacementBox_->currentText());
     PushComboHistory(replacementBox_, job->replacement);
     hitList_->clear();
     results_->setCurrentWidget(hitList_);
@@ -389,7 +385,7 @@ void SearchWindow::ConfirmReplacement(std::shared_ptr<Job> job, std::vector<std:
 
 void SearchWindow::StartCompare() {
     if (IsWorking() || closing_) return;
-    const std::u16string pathList = FromQ(filesBox_->currentText());
+    const std::u16string pathList = FromQString(filesBox_->currentText());
     const std::vector<std::u16string> paths = SplitPathList(pathList);
     if (paths.size() != 2 || !FileExists(paths[0]) || !FileExists(paths[1])) {
         status_->setText(QStringLiteral("Choose two files to compare: the older one first (Files…)."));

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "app/gui/QtText.h"
+#include "platform/qt/QtText.h"
 #include "base/Utf.h"
 #include "platform/qt/SelectionHelpers.h"
 #include "platform/qt/WindowHelpers.h"
@@ -32,10 +32,6 @@ std::atomic<int> handedOff{0};
 
 constexpr unsigned MinimumWidth = 480;
 constexpr unsigned MinimumHeight = 360;
-
-std::u16string FromQ(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
-}
 
 std::u16string Number(int value) {
     const std::string digits = std::to_string(value);
@@ -212,7 +208,7 @@ void TranslateWindow::StartTranslation() {
     running_ = started;
     translateButton_->setEnabled(false);
     status_->setText(QStringLiteral("Translating…"));
-    translator.Translate(FromQ(source_->toPlainText()), FromQ(pairBox_->currentText()));
+    translator.Translate(FromQString(source_->toPlainText()), FromQString(pairBox_->currentText()));
 }
 
 void TranslateWindow::ServiceShown(TranslationService service) {
@@ -238,7 +234,7 @@ void TranslateWindow::closeEvent(QCloseEvent* event) {
 void TranslateWindow::SaveProfile() {
     SettingsProfileStore profile;
     // The chosen pair only: the list is the translator's and is filled afresh at every start.
-    SaveComboToProfile(profile, TranslatePairSection, ComboContents{FromQ(pairBox_->currentText()), {}});
+    SaveComboToProfile(profile, TranslatePairSection, ComboContents{FromQString(pairBox_->currentText()), {}});
     for (const TranslationService service : AllTranslationServices) {
         const std::u16string key = u"switch_" + Utf8ToUtf16(ServiceKey(service));
         profile.WriteEntry(TranslateWindowSection, key, switches_[ServiceIndex(service)]->isChecked() ? u"1" : u"0");

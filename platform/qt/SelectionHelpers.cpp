@@ -11,17 +11,10 @@
 #include "desktop/ComboHistory.h"
 #include "platform/qt/WindowHelpers.h"
 #include "translate/WebEncoding.h"
+#include "platform/qt/QtText.h"
 
 namespace kelvora {
 namespace {
-
-QString ToQ(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string FromQ(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
-}
 
 std::u16string UpToNul(std::u16string text) {
     if (const auto nul = text.find(u'\0'); nul != std::u16string::npos) text.erase(nul);
@@ -66,20 +59,20 @@ std::optional<std::vector<std::u16string>> QtFileChooser::ChooseFiles(std::u16st
                                                                        bool allowMany) {
     std::vector<std::u16string> paths;
     if (allowMany) {
-        const QStringList chosen = QFileDialog::getOpenFileNames(parent_, ToQ(title), ToQ(initialFolder));
-        for (const QString& path : chosen) paths.push_back(FromQ(path));
+        const QStringList chosen = QFileDialog::getOpenFileNames(parent_, ToQString(title), ToQString(initialFolder));
+        for (const QString& path : chosen) paths.push_back(FromQString(path));
     } else {
-        const QString chosen = QFileDialog::getOpenFileName(parent_, ToQ(title), ToQ(initialFolder));
-        if (!chosen.isEmpty()) paths.push_back(FromQ(chosen));
+        const QString chosen = QFileDialog::getOpenFileName(parent_, ToQString(title), ToQString(initialFolder));
+        if (!chosen.isEmpty()) paths.push_back(FromQString(chosen));
     }
     if (paths.empty()) return std::nullopt;
     return paths;
 }
 
 std::optional<std::u16string> QtFileChooser::ChooseFolder(std::u16string_view title, std::u16string_view initialFolder) {
-    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(parent_, ToQ(title), QUrl::fromLocalFile(ToQ(initialFolder)));
+    const QUrl chosen = QFileDialog::getExistingDirectoryUrl(parent_, ToQString(title), QUrl::fromLocalFile(ToQString(initialFolder)));
     if (chosen.isEmpty()) return std::nullopt;
-    return chosen.isLocalFile() ? FromQ(chosen.toLocalFile()) : std::u16string();
+    return chosen.isLocalFile() ? FromQString(chosen.toLocalFile()) : std::u16string();
 }
 
 void PushComboHistory(QComboBox* combo, std::u16string_view newText) {

@@ -18,17 +18,10 @@
 #include "base/Settings.h"
 #include "desktop/RichEditStream.h"
 #include "desktop/WindowPlacement.h"
+#include "platform/qt/QtText.h"
 
 namespace kelvora {
 namespace {
-
-QString ToQ(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string FromQ(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
-}
 
 ScreenRect VirtualDesktop() {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -168,14 +161,14 @@ void AppendRichText(QTextEdit* control, const char16_t* text) {
     std::u16string_view view(text);
     QTextCursor cursor = control->textCursor();
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(ToQ(view));
+    cursor.insertText(ToQString(view));
     cursor.movePosition(QTextCursor::End);
     control->setTextCursor(cursor);
 }
 
 int FillComboFromArray(const std::vector<std::u16string>& array, QComboBox* combo) {
     if (combo) {
-        for (const auto& text : array) combo->insertItem(combo->count(), ToQ(text));
+        for (const auto& text : array) combo->insertItem(combo->count(), ToQString(text));
     }
     return static_cast<int>(array.size());
 }
@@ -185,19 +178,19 @@ SettingsProfileStore::SettingsProfileStore() : IniProfileStore(SettingsFilePath(
 ComboContents ReadCombo(const QComboBox* combo) {
     ComboContents contents;
     if (!combo) return contents;
-    contents.text = FromQ(combo->currentText());
-    for (int i = 0; i < combo->count(); ++i) contents.items.push_back(FromQ(combo->itemText(i)));
+    contents.text = FromQString(combo->currentText());
+    for (int i = 0; i < combo->count(); ++i) contents.items.push_back(FromQString(combo->itemText(i)));
     return contents;
 }
 
 void WriteCombo(QComboBox* combo, const ComboContents& contents) {
     if (!combo) return;
     combo->clear();
-    for (const auto& item : contents.items) combo->addItem(ToQ(item));
+    for (const auto& item : contents.items) combo->addItem(ToQString(item));
     if (combo->isEditable()) {
-        combo->setEditText(ToQ(contents.text));
+        combo->setEditText(ToQString(contents.text));
     } else {
-        combo->setCurrentIndex(combo->findText(ToQ(contents.text)));
+        combo->setCurrentIndex(combo->findText(ToQString(contents.text)));
     }
 }
 

@@ -30,7 +30,7 @@
 #include "app/gui/CSimilarityApp.h"
 #include "app/gui/CSimilarityDlg.h"
 #include "app/gui/DialogUnits.h"
-#include "app/gui/QtText.h"
+#include "platform/qt/QtText.h"
 #include "app/gui/QtUserInterface.h"
 #include "platform/icu/IcuEncodingService.h"
 #include "segment/SegmentationSettings.h"

@@ -16,15 +16,12 @@
 
 #include "base/Settings.h"
 #include "platform/icu/IcuEncodingService.h"
+#include "platform/qt/QtText.h"
 #include "platform/qt/SelectionHelpers.h"
 #include "platform/qt/WindowHelpers.h"
 
 namespace kelvora {
 namespace {
-
-QString ToQ(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
 
 QStringList Items(const QComboBox& combo) {
     QStringList items;
@@ -84,7 +81,7 @@ private slots:
         text += u"\U00020B9F";
         text += u"終わり";
         QCOMPARE(StreamTextToRichEdit(&edit, text.data(), text.size()), static_cast<std::int64_t>(text.size()));
-        QCOMPARE(edit.toPlainText(), ToQ(text));
+        QCOMPARE(edit.toPlainText(), ToQString(text));
         QCOMPARE(StreamTextToRichEdit(nullptr, text.data(), text.size()), std::int64_t{0});
 
         edit.setPlainText(QStringLiteral("翻訳"));

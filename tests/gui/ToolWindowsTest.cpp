@@ -21,7 +21,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "app/gui/QtText.h"
+#include "platform/qt/QtText.h"
 #include "app/gui/QtUserInterface.h"
 #include "app/gui/SearchWindow.h"
 #include "app/gui/TranslateWindow.h"

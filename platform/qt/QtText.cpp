@@ -1,4 +1,4 @@
-#include "app/gui/QtText.h"
+#include "platform/qt/QtText.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -7,6 +7,10 @@ namespace kelvora {
 
 QString ToQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+std::u16string FromQString(const QString& text) {
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }
 
 std::filesystem::path ToPath(const QString& localFile) {
