@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "analysis/LcsBitParallel.h"
+#include "analysis/LcsEightLanes.h"
 #include "analysis/SentenceSimilarity.h"
 
 #if defined(__SSE2__)
@@ -433,6 +434,31 @@ public:
                         SetPattern(position, true);
                         patternBuilt = true;
                     }
+                    if (lanes_ && !maskless_ && comparing > 1 && LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows) {
+                        // Up to eight at a time in the lanes of one vector, all against the same need.
+                        for (std::size_t start = 0; start < comparing && band > best; start += LcsLanes) {
+                            const std::size_t batch = std::min(LcsLanes, comparing - start);
+                            const std::size_t tested = need;
+                            bool reached[LcsLanes] = {};
+                            if (tested <= std::min(length, partnerLength)) {
+                                const std::uint16_t* texts[LcsLanes];
+                                std::size_t lengths[LcsLanes];
+                                std::size_t needs[LcsLanes];
+                                for (std::size_t j = 0; j < batch; ++j) {
+                                    texts[j] = corpus_.TextAt(compared[start + j]);
+                                    lengths[j] = partnerLength;
+                                    needs[j] = tested;
+                                }
+                                LcsAtLeastEight(corpus_.TextAt(position), length, slotCount_, slotOf_.data(), texts, lengths,
+                                                needs, batch, laneTable_, reached);
+                            }
+                            for (std::size_t j = 0; j < batch && band > best; ++j) {
+                                ++stats_.lcsRuns;
+                                climb(compared[start + j], reached[j], tested);
+                            }
+                        }
+                        return;
+                    }
                     // Two at a time: the two comparisons' step chains overlap in the processor.
                     std::size_t k = 0;
                     for (; k + 1 < comparing && band > best; k += 2) {
@@ -469,7 +495,10 @@ public:
     }
 
     const ComparisonStats& Stats() const { return stats_; }
-    void UsePortableScan() { scanHistograms_ = ScanHistograms; }
+    void UsePortableScan() {
+        scanHistograms_ = ScanHistograms;
+        lanes_ = false;
+    }
 
 private:
     // Sets (or clears again) the masks of the head's characters, words_ words per slot.
@@ -502,6 +531,7 @@ private:
             patternText_.assign(text, text + length);
             return;
         }
+        slotCount_ = slots;
         // Slot 0 and one per distinct character; the table only grows, and is all zero between heads.
         if (masks_.size() < (slots + 1) * words_) masks_.resize((slots + 1) * words_, 0);
         for (std::size_t k = 0; k < length; ++k) masks_[slotOf_[text[k]] * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
@@ -541,6 +571,9 @@ private:
     const LengthRule& rule_;
     const bool countBounds_;
     HistogramScan scanHistograms_ = PickHistogramScan();
+    bool lanes_ = HasLcsLanes();
+    std::vector<std::uint64_t> laneTable_;  // LcsAtLeastEight's masks
+    std::size_t slotCount_ = 0;             // the head's distinct characters
     std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
     std::size_t words_ = 1;

@@ -54,8 +54,8 @@ struct ComparisonOptions {
     // Off only to measure what the character-count bounds save: every pair of a fitting length
     // then goes to the LCS.
     bool countBounds = true;
-    // Off only to check and measure the band search's count scan without the wider vectors that
-    // it otherwise uses where the processor has them (the result is the same).
+    // Off only to check and measure the band search without the wider vectors that its count scan
+    // and its LCS otherwise use where the processor has them (the result is the same).
     bool wideVectors = true;
     // The threshold and the length limit of the decision.
     PairRule rule{};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/LcsBitParallel.h"
+#include "analysis/LcsEightLanes.h"
 #include "analysis/SentenceSimilarity.h"
 #include "analysis/SimilarityGrouping.h"
 
@@ -165,6 +166,63 @@ TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
                 EXPECT_EQ(reached[0], lcs >= need) << "round " << round << ", need " << need << ", lcs " << lcs;
                 EXPECT_EQ(reached[1], otherLcs >= otherNeed)
                     << "round " << round << ", need " << otherNeed << ", lcs " << otherLcs << ", length " << other.size();
+            }
+        }
+    }
+}
+
+// The vector form decides up to eight texts against one sentence, each with its own length and
+// need, with the texts as the patterns of its lanes.
+TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
+    if (!HasLcsLanes()) GTEST_SKIP() << "this processor has no 512-bit vectors with per-lane bit counts";
+    Generator generate(8008);
+    const std::size_t lengths[] = {1, 5, 63, 64, 65, 128, 129, 200, 300, 700};
+    std::vector<std::uint64_t> scratch;
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t alphabet = 1 + generate.Below(round % 2 == 0 ? 4 : 60);
+        const std::u16string sentence = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
+        // Slots as the engine numbers them: the sentence's distinct characters from 1.
+        std::vector<std::uint32_t> slotOf(0x10000, 0);
+        std::size_t slots = 0;
+        for (char16_t c : sentence) {
+            if (slotOf[c] == 0) slotOf[c] = static_cast<std::uint32_t>(++slots);
+        }
+        const std::size_t count = 1 + generate.Below(LcsLanes);
+        // Half the rounds with texts of one length, as the band search batches them.
+        const bool oneLength = round % 2 == 0;
+        const std::size_t sharedLength = lengths[generate.Below(std::size(lengths))];
+        std::vector<std::u16string> texts;
+        std::vector<std::size_t> lcs;
+        for (std::size_t j = 0; j < count; ++j) {
+            std::u16string text = generate.Below(3) == 0 ? generate.Edit(sentence, generate.Below(sentence.size() / 3 + 2), u'a', alphabet)
+                                                          : generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
+            if (oneLength) text = generate.Text(sharedLength, u'a', alphabet);
+            if (oneLength && j % 2 == 1 && sentence.size() >= sharedLength) text = generate.Edit(sentence.substr(0, sharedLength), 0, u'a', alphabet);
+            texts.push_back(text);
+            lcs.push_back(ReferenceLcs(sentence, text));
+        }
+        // Needs at, just above and just below each LCS, and anywhere in range.
+        for (int variant = 0; variant < 4; ++variant) {
+            std::vector<const std::uint16_t*> pointers;
+            std::vector<std::size_t> textLengths;
+            std::vector<std::size_t> needs;
+            for (std::size_t j = 0; j < count; ++j) {
+                const std::size_t most = std::min(sentence.size(), texts[j].size());
+                std::size_t need = variant == 0 ? lcs[j] : variant == 1 ? lcs[j] + 1 : variant == 2 ? lcs[j] - (lcs[j] > 0 ? 1 : 0)
+                                                                                                      : 1 + generate.Below(most);
+                need = std::clamp<std::size_t>(need, 1, most);
+                pointers.push_back(reinterpret_cast<const std::uint16_t*>(texts[j].data()));
+                textLengths.push_back(texts[j].size());
+                needs.push_back(need);
+            }
+            if (LcsLanesRows(slots, *std::max_element(textLengths.begin(), textLengths.end())) > LcsLanesMaxRows) continue;
+            bool reached[LcsLanes] = {};
+            LcsAtLeastEight(reinterpret_cast<const std::uint16_t*>(sentence.data()), sentence.size(), slots, slotOf.data(),
+                            pointers.data(), textLengths.data(), needs.data(), count, scratch, reached);
+            for (std::size_t j = 0; j < count; ++j) {
+                EXPECT_EQ(reached[j], lcs[j] >= needs[j]) << "round " << round << ", lane " << j << ", need " << needs[j]
+                                                          << ", lcs " << lcs[j] << ", lengths " << sentence.size() << "/"
+                                                          << texts[j].size();
             }
         }
     }

@@ -1,0 +1,221 @@
+#include "analysis/LcsEightLanes.h"
+
+#include <algorithm>
+#include <cassert>
+#include <utility>
+
+#include "analysis/LcsBitParallel.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define KELVORA_LCS_LANES 1
+#endif
+
+namespace kelvora {
+
+#if KELVORA_LCS_LANES
+
+namespace {
+
+// The table as 64-byte rows: row w * slotRows + slot holds, lane by lane, the w-th mask word of
+// that character in the lane's text.
+std::uint64_t* AlignedTable(std::vector<std::uint64_t>& scratch, std::size_t rows) {
+    const std::size_t needed = rows * LcsLanes + LcsLanes;
+    if (scratch.size() < needed) scratch.resize(needed, 0);
+    auto address = reinterpret_cast<std::uintptr_t>(scratch.data());
+    address = (address + 63) & ~std::uintptr_t{63};
+    return reinterpret_cast<std::uint64_t*>(address);
+}
+
+#define KELVORA_LANES_TARGET __attribute__((target("avx512f,avx512vpopcntdq")))
+
+// The set bits of every lane among its low rows[lane] bits (rows <= 64 * words).
+KELVORA_LANES_TARGET inline __m512i OnesBelow(const __m512i* v, std::size_t words, __m512i rows) {
+    const __m512i full = _mm512_set1_epi64(64);
+    const __m512i allOnes = _mm512_set1_epi64(-1);
+    __m512i ones = _mm512_setzero_si512();
+    for (std::size_t w = 0; w < words; ++w) {
+        // The rows of this word: rows - 64w, clamped to 0..64; the word's low that many bits.
+        const __m512i inWord = _mm512_maskz_min_epi64(0xFF, _mm512_maskz_max_epi64(0xFF, rows, _mm512_setzero_si512()), full);
+        const __m512i keep = _mm512_maskz_srlv_epi64(0xFF, allOnes, _mm512_sub_epi64(full, inWord));
+        ones = _mm512_add_epi64(ones, _mm512_popcnt_epi64(_mm512_and_si512(v[w], keep)));
+        rows = _mm512_sub_epi64(rows, full);
+    }
+    return ones;
+}
+
+// The recurrence and the exit bounds of LcsAtLeastWords, lane by lane, with the lanes' texts as the
+// patterns. Words is the word count of the longest text, or 0 when it is only known at run time.
+// Rows past a shorter text's end may take carries; they are never counted.
+template <std::size_t Words>
+KELVORA_LANES_TARGET void Decide(std::size_t runtimeWords, std::size_t slotRows, const std::uint16_t* sentence,
+                                 std::size_t sentenceLength, const std::uint32_t* slotOf, const std::uint64_t* table,
+                                 const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
+    const std::size_t words = Words == 0 ? runtimeWords : Words;
+    __m512i v[Words == 0 ? LcsMaxPatternWords : Words];
+    for (std::size_t w = 0; w < words; ++w) v[w] = _mm512_set1_epi64(-1);
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i* rows = reinterpret_cast<const __m512i*>(table);
+    alignas(64) std::int64_t laneLength[LcsLanes] = {};
+    alignas(64) std::int64_t laneNeed[LcsLanes] = {};
+    for (std::size_t j = 0; j < count; ++j) {
+        laneLength[j] = static_cast<std::int64_t>(lengths[j]);
+        laneNeed[j] = static_cast<std::int64_t>(needs[j]);
+    }
+    const __m512i patternLength = _mm512_load_si512(laneLength);
+    const __m512i need = _mm512_load_si512(laneNeed);
+    // LCS so far >= need: at most length - need ones among the pattern's rows.
+    const __m512i mostOnes = _mm512_sub_epi64(patternLength, need);
+    __mmask8 open = static_cast<__mmask8>((1u << count) - 1);
+    __mmask8 reached = 0;
+    std::size_t k = 0;
+    while (k < sentenceLength) {
+        const std::size_t stop = std::min(k + LcsExitCheckInterval, sentenceLength);
+        for (; k < stop; ++k) {
+            const __m512i* masks = rows + slotOf[sentence[k]];
+            __mmask8 carry = 0;
+            for (std::size_t w = 0; w < words; ++w) {
+                const __m512i x = v[w];
+                const __m512i u = _mm512_and_si512(x, _mm512_load_si512(masks + w * slotRows));
+                __m512i sum = _mm512_add_epi64(x, u);
+                const __mmask8 carryOut = _mm512_cmplt_epu64_mask(sum, x);
+                if (w > 0) {
+                    const __m512i withCarry = _mm512_mask_add_epi64(sum, carry, sum, one);
+                    carry = carryOut | _mm512_cmplt_epu64_mask(withCarry, sum);
+                    sum = withCarry;
+                } else {
+                    carry = carryOut;
+                }
+                v[w] = _mm512_or_si512(sum, _mm512_sub_epi64(x, u));
+            }
+        }
+        const __mmask8 yes = _mm512_mask_cmple_epi64_mask(open, OnesBelow(v, words, patternLength), mostOnes);
+        reached |= yes;
+        open &= static_cast<__mmask8>(~yes);
+        if (open == 0 || k == sentenceLength) break;
+        // The bound of LcsExitCheck: LCS(pattern[0..split), streamed so far) + min(rest of each) < need,
+        // with split = max(0, length - streamed characters left). In ones: more than
+        // split + rest - need ones below split (always, when that is negative).
+        const __m512i streamLeft = _mm512_set1_epi64(static_cast<long long>(sentenceLength - k));
+        const __m512i split = _mm512_maskz_max_epi64(0xFF, _mm512_sub_epi64(patternLength, streamLeft), _mm512_setzero_si512());
+        const __m512i rest = _mm512_maskz_min_epi64(0xFF, _mm512_sub_epi64(patternLength, split), streamLeft);
+        const __m512i allowed = _mm512_sub_epi64(_mm512_add_epi64(split, rest), need);
+        const __mmask8 no = _mm512_cmpgt_epi64_mask(OnesBelow(v, words, split), allowed);
+        open &= static_cast<__mmask8>(~no);
+        if (open == 0) break;
+    }
+    for (std::size_t j = 0; j < count; ++j) results[j] = ((reached >> j) & 1) != 0;
+}
+
+// The masks of the lanes' texts over the sentence's characters: every position sets its bit in the
+// row of its character's slot (characters the sentence lacks land in slot 0, whose rows the steps
+// never read). Across the lanes in turn: a character repeated within a text sets bits of the same
+// word, and those read-modify-writes are kept apart by the other lanes' so that they need not wait
+// for each other.
+void BuildMasks(const std::uint32_t* slotOf, const std::uint16_t* const* texts, const std::size_t* lengths,
+                std::size_t count, std::size_t longest, std::size_t slotRows, std::uint64_t* table) {
+    std::fill_n(table, ((longest + 63) / 64) * slotRows * LcsLanes, 0);
+    const std::uint16_t* lanes[LcsLanes];
+    std::size_t laneLength[LcsLanes];
+    std::copy_n(texts, count, lanes);
+    std::copy_n(lengths, count, laneLength);
+    for (std::size_t first = 0; first < longest; first += 64) {
+        std::uint64_t* word = table + (first / 64) * slotRows * LcsLanes;
+        const std::size_t end = std::min(first + 64, longest);
+        for (std::size_t p = first; p < end; ++p) {
+            const std::uint64_t bit = std::uint64_t{1} << (p - first);
+            for (std::size_t j = 0; j < count; ++j) {
+                if (p < laneLength[j]) word[static_cast<std::size_t>(slotOf[lanes[j][p]]) * LcsLanes + j] |= bit;
+            }
+        }
+    }
+}
+
+// The same for texts of one length (the usual batch), with the lanes unrolled.
+template <std::size_t Count>
+void BuildMasksOfEqualLength(const std::uint32_t* slotOf, const std::uint16_t* const* texts, std::size_t length,
+                             std::size_t slotRows, std::uint64_t* table) {
+    std::fill_n(table, ((length + 63) / 64) * slotRows * LcsLanes, 0);
+    const std::uint16_t* lanes[Count];
+    std::copy_n(texts, Count, lanes);
+    for (std::size_t first = 0; first < length; first += 64) {
+        std::uint64_t* word = table + (first / 64) * slotRows * LcsLanes;
+        const std::size_t end = std::min(first + 64, length);
+        for (std::size_t p = first; p < end; ++p) {
+            const std::uint64_t bit = std::uint64_t{1} << (p - first);
+            [&]<std::size_t... J>(std::index_sequence<J...>) {
+                ((word[static_cast<std::size_t>(slotOf[lanes[J][p]]) * LcsLanes + J] |= bit), ...);
+            }(std::make_index_sequence<Count>{});
+        }
+    }
+}
+
+}  // namespace
+
+bool HasLcsLanes() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq");
+    }();
+    return has;
+}
+
+void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, std::size_t slotCount,
+                     const std::uint32_t* slotOf, const std::uint16_t* const* texts, const std::size_t* lengths,
+                     const std::size_t* needs, std::size_t count, std::vector<std::uint64_t>& scratch, bool* results) {
+    assert(count >= 1 && count <= LcsLanes);
+    const std::size_t longest = *std::max_element(lengths, lengths + count);
+    for (std::size_t j = 0; j < count; ++j) assert(needs[j] > 0 && needs[j] <= std::min(sentenceLength, lengths[j]));
+    const std::size_t words = (longest + 63) / 64;
+    const std::size_t rows = LcsLanesRows(slotCount, longest);
+    assert(rows <= LcsLanesMaxRows);
+    std::uint64_t* table = AlignedTable(scratch, rows);
+    if (std::all_of(lengths, lengths + count, [&](std::size_t length) { return length == longest; })) {
+        switch (count) {
+        case 1: BuildMasksOfEqualLength<1>(slotOf, texts, longest, slotCount + 1, table); break;
+        case 2: BuildMasksOfEqualLength<2>(slotOf, texts, longest, slotCount + 1, table); break;
+        case 3: BuildMasksOfEqualLength<3>(slotOf, texts, longest, slotCount + 1, table); break;
+        case 4: BuildMasksOfEqualLength<4>(slotOf, texts, longest, slotCount + 1, table); break;
+        case 5: BuildMasksOfEqualLength<5>(slotOf, texts, longest, slotCount + 1, table); break;
+        case 6: BuildMasksOfEqualLength<6>(slotOf, texts, longest, slotCount + 1, table); break;
+        case 7: BuildMasksOfEqualLength<7>(slotOf, texts, longest, slotCount + 1, table); break;
+        default: BuildMasksOfEqualLength<8>(slotOf, texts, longest, slotCount + 1, table); break;
+        }
+    } else {
+        BuildMasks(slotOf, texts, lengths, count, longest, slotCount + 1, table);
+    }
+    switch (words) {
+    case 1: Decide<1>(1, slotCount + 1, sentence, sentenceLength, slotOf, table, lengths, needs, count, results); break;
+    case 2: Decide<2>(2, slotCount + 1, sentence, sentenceLength, slotOf, table, lengths, needs, count, results); break;
+    case 3: Decide<3>(3, slotCount + 1, sentence, sentenceLength, slotOf, table, lengths, needs, count, results); break;
+    case 4: Decide<4>(4, slotCount + 1, sentence, sentenceLength, slotOf, table, lengths, needs, count, results); break;
+    default: Decide<0>(words, slotCount + 1, sentence, sentenceLength, slotOf, table, lengths, needs, count, results); break;
+    }
+}
+
+#else
+
+bool HasLcsLanes() { return false; }
+
+// Elsewhere the same answers one text at a time, by the row-by-row recurrence.
+void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, std::size_t slotCount,
+                     const std::uint32_t* slotOf, const std::uint16_t* const* texts, const std::size_t* lengths,
+                     const std::size_t* needs, std::size_t count, std::vector<std::uint64_t>& scratch, bool* results) {
+    (void)slotCount, (void)slotOf, (void)scratch;
+    for (std::size_t j = 0; j < count; ++j) {
+        std::vector<std::size_t> row(lengths[j] + 1, 0);
+        for (std::size_t i = 0; i < sentenceLength; ++i) {
+            std::size_t diagonal = 0;
+            for (std::size_t p = 0; p < lengths[j]; ++p) {
+                const std::size_t above = row[p + 1];
+                row[p + 1] = sentence[i] == texts[j][p] ? diagonal + 1 : std::max(above, row[p]);
+                diagonal = above;
+            }
+        }
+        results[j] = row[lengths[j]] >= needs[j];
+    }
+}
+
+#endif
+
+}  // namespace kelvora

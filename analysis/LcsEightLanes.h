@@ -1,0 +1,43 @@
+// Eight bit-parallel LCS decisions at once, one per 64-bit lane of a 512-bit vector, for
+// processors that have such vectors (asked at run time; everything else decides them one or two at
+// a time): one sentence against up to eight texts, each with its own length and need, as the band
+// search meets them (the candidates that passed the count bounds).
+//
+// The roles of the bit-parallel recurrence are turned around: each lane holds one candidate as the
+// pattern (its masks built per batch into a table shared by the lanes), and the sentence is
+// streamed. Every step then reads the masks of all lanes with one plain vector load instead of a
+// gather from eight places.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kelvora {
+
+// The most texts decided in one call.
+inline constexpr std::size_t LcsLanes = 8;
+
+// The largest mask table a batch may build, in rows of one vector (64 bytes): slots times words.
+inline constexpr std::size_t LcsLanesMaxRows = 4096;
+
+// Whether this processor runs LcsAtLeastEight (512-bit vectors with per-lane bit counts).
+bool HasLcsLanes();
+
+// The rows of the mask table for texts of this length against a sentence with slotCount distinct
+// characters; a batch is only decided here while that is at most LcsLanesMaxRows.
+constexpr std::size_t LcsLanesRows(std::size_t slotCount, std::size_t textLength) {
+    return (slotCount + 1) * ((textLength + 63) / 64);
+}
+
+// For j < count (1 to 8): results[j] = LCS(sentence, texts[j]) >= needs[j], texts[j] being
+// lengths[j] units long. The sentence and the texts are character ids; slotOf[c] numbers the
+// sentence's distinct characters 1 to slotCount and is 0 for every other character. Requires
+// 0 < needs[j] <= min(sentenceLength, lengths[j]) and LcsLanesRows(slotCount, longest length) <=
+// LcsLanesMaxRows. scratch is the caller's, kept between calls so that it is allocated once. Only
+// call when HasLcsLanes().
+void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, std::size_t slotCount,
+                     const std::uint32_t* slotOf, const std::uint16_t* const* texts, const std::size_t* lengths,
+                     const std::size_t* needs, std::size_t count, std::vector<std::uint64_t>& scratch, bool* results);
+
+}  // namespace kelvora
