@@ -7,7 +7,6 @@
 #include <system_error>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 
 #include "analysis/LcsBitParallel.h"
 #include "analysis/LcsEightLanes.h"
@@ -121,18 +120,59 @@ bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bi
     return fits;
 }
 
+// For every sentence, the index of its first identical occurrence (itself for the first one), for
+// the sentences that are similar to an identical copy: not empty, and two of them within the
+// longest total compared. Others map to themselves. Hashes sorted, then equal texts told apart
+// within each run of equal hashes: 12 bytes per sentence, no hash table of strings.
+std::vector<std::uint32_t> FirstOccurrences(const SentenceList& sentences, std::size_t maxTotal) {
+    const std::size_t count = sentences.size();
+    std::vector<std::uint32_t> first(count);
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> hashed;
+    hashed.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        first[index] = static_cast<std::uint32_t>(index);
+        const auto& sentence = sentences[index];
+        if (sentence.empty() || 2 * sentence.size() > maxTotal) continue;
+        hashed.emplace_back(std::hash<std::u16string_view>{}(sentence), static_cast<std::uint32_t>(index));
+    }
+    std::sort(hashed.begin(), hashed.end());
+    for (std::size_t run = 0; run < hashed.size();) {
+        std::size_t end = run + 1;
+        while (end < hashed.size() && hashed[end].first == hashed[run].first) ++end;
+        // Within the run in index order; each sentence looks for an equal one among the run's
+        // earlier distinct texts (almost always one).
+        for (std::size_t k = run + 1; k < end; ++k) {
+            const std::uint32_t index = hashed[k].second;
+            for (std::size_t earlier = run; earlier < k; ++earlier) {
+                const std::uint32_t candidate = hashed[earlier].second;
+                if (first[candidate] == candidate && sentences[candidate] == sentences[index]) {
+                    first[index] = candidate;
+                    break;
+                }
+            }
+        }
+        run = end;
+    }
+    return first;
+}
+
 // The sentences that can be similar to anything, re-laid for scanning: ordered by length, then by
 // index, text as dense character ids (frequent characters first) in one block. Read-only once
 // built, shared by all threads.
 class Corpus {
 public:
-    Corpus(const SentenceList& sentences, const LengthRule& rule, bool wideHistograms = false)
+    // Sentences whose leftOut entry is set are not laid out (they take no position).
+    Corpus(const SentenceList& sentences, const LengthRule& rule, bool wideHistograms = false,
+           const std::vector<std::uint8_t>* leftOut = nullptr)
         : longestComparable_(rule.LongestComparable()) {
         const std::size_t count = sentences.size();
         positionOf_.assign(count, NoPosition);
         lengthStart_.assign(longestComparable_ + 2, 0);
-        for (const auto& sentence : sentences) {
-            if (IsComparable(sentence)) ++lengthStart_[sentence.size() + 1];
+        auto laidOut = [&](std::size_t index) {
+            return IsComparable(sentences[index]) && (leftOut == nullptr || (*leftOut)[index] == 0);
+        };
+        for (std::size_t index = 0; index < count; ++index) {
+            if (laidOut(index)) ++lengthStart_[sentences[index].size() + 1];
         }
         for (std::size_t length = 1; length < lengthStart_.size(); ++length) lengthStart_[length] += lengthStart_[length - 1];
         const std::size_t positions = lengthStart_.back();
@@ -142,7 +182,7 @@ public:
             std::vector<std::uint32_t> fill(lengthStart_.begin(), lengthStart_.end() - 1);
             for (std::size_t index = 0; index < count; ++index) {
                 const auto& sentence = sentences[index];
-                if (!IsComparable(sentence)) continue;
+                if (!laidOut(index)) continue;
                 const std::uint32_t position = fill[sentence.size()]++;
                 indexAt_[position] = static_cast<std::uint32_t>(index);
                 positionOf_[index] = position;
@@ -591,8 +631,10 @@ class HeadPipeline {
 public:
     static constexpr std::uint32_t Window = 256;
 
-    HeadPipeline(const SentenceList& sentences, const Corpus& corpus)
-        : sentences_(sentences), corpus_(corpus), taken_(corpus.Positions()), slots_(new Slot[Window]),
+    // firstOf: every sentence's first identical occurrence (FirstOccurrences); the later copies are
+    // not in the corpus, never head a group and are left to the caller.
+    HeadPipeline(const SentenceList& sentences, const Corpus& corpus, const std::vector<std::uint32_t>& firstOf)
+        : sentences_(sentences), corpus_(corpus), firstOf_(firstOf), taken_(corpus.Positions()), slots_(new Slot[Window]),
           count_(static_cast<std::uint32_t>(sentences.size())) {}
 
     // Claims the next head if it lies within the window and computes it; false when there is none.
@@ -665,7 +707,7 @@ private:
     };
 
     void Apply(std::uint32_t head, const Slot& slot, std::vector<SentenceGroup>& groups) {
-        if (sentences_[head].empty()) return;
+        if (sentences_[head].empty() || firstOf_[head] != head) return;
         const std::uint32_t position = corpus_.PositionOf(head);
         if (position != NoPosition && taken_.IsTaken(position)) {
             wastedHeads_ += slot.computed ? 1 : 0;  // taken while it was being computed ahead
@@ -683,6 +725,7 @@ private:
 
     const SentenceList& sentences_;
     const Corpus& corpus_;
+    const std::vector<std::uint32_t>& firstOf_;
     TakenFlags taken_;
     std::unique_ptr<Slot[]> slots_;
     const std::uint32_t count_;
@@ -746,19 +789,50 @@ unsigned ThreadCount(const ComparisonOptions& options, std::size_t sentenceCount
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 
+// Puts every later copy of a sentence into the group that holds its first occurrence, where the
+// greedy grouping would have put it: a copy is similar to exactly the heads its first occurrence is
+// similar to, and to the first occurrence itself, so the first head to take either takes both.
+void AddCopies(const std::vector<std::uint32_t>& firstOf, std::vector<SentenceGroup>& groups) {
+    constexpr std::uint32_t NoGroup = UINT32_MAX;
+    std::vector<std::uint32_t> groupOf(firstOf.size(), NoGroup);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        groupOf[groups[g].head] = static_cast<std::uint32_t>(g);
+        for (std::uint32_t member : groups[g].members) groupOf[member] = static_cast<std::uint32_t>(g);
+    }
+    std::vector<std::size_t> grown;
+    for (std::size_t index = 0; index < firstOf.size(); ++index) {
+        if (firstOf[index] == index) continue;
+        const std::uint32_t g = groupOf[firstOf[index]];
+        auto& members = groups[g].members;
+        // Copies come in index order; a group's old members may lie after them.
+        if (!members.empty() && members.back() > index && (grown.empty() || grown.back() != g)) grown.push_back(g);
+        members.push_back(static_cast<std::uint32_t>(index));
+    }
+    for (std::size_t g : grown) std::sort(groups[g].members.begin(), groups[g].members.end());
+}
+
 }  // namespace
 
 std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, const HeadCallback& onHead,
                                                  const ComparisonOptions& options) {
     const LengthRule rule(options.rule, sentences);
-    const Corpus corpus(sentences, rule);
-    HeadPipeline pipeline(sentences, corpus);
+    // Identical copies are decided with their first occurrence and compared with nothing.
+    const std::vector<std::uint32_t> firstOf = FirstOccurrences(sentences, options.rule.maxTotal);
+    std::vector<std::uint8_t> copies(sentences.size(), 0);
+    bool anyCopy = false;
+    for (std::size_t index = 0; index < sentences.size(); ++index) {
+        copies[index] = firstOf[index] != index ? 1 : 0;
+        anyCopy = anyCopy || copies[index] != 0;
+    }
+    const Corpus corpus(sentences, rule, false, &copies);
+    HeadPipeline pipeline(sentences, corpus, firstOf);
     Comparer comparer(corpus, rule, options.countBounds);
     Workers workers(pipeline);
     const unsigned threads = ThreadCount(options, sentences.size());
     if (threads > 1) workers.Start(threads - 1, corpus, rule, options.countBounds);
     auto groups = pipeline.Replay(comparer, onHead);
     workers.Finish();
+    if (anyCopy) AddCopies(firstOf, groups);
     if (options.stats != nullptr) {
         ComparisonStats total;
         Workers::AddTo(total, comparer.Stats());
@@ -794,11 +868,9 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     // search can stop one band below, which spares the scan for an exact partner that is not there.
     std::vector<std::uint8_t> exact(sentences.size(), 0);
     {
-        std::unordered_set<std::u16string_view> seen;
-        seen.reserve(sentences.size());
+        const std::vector<std::uint32_t> firstOf = FirstOccurrences(sentences, options.rule.maxTotal);
         for (std::size_t index = 0; index < sentences.size(); ++index) {
-            if (corpus.PositionOf(index) == NoPosition || 2 * sentences[index].size() > options.rule.maxTotal) continue;
-            exact[index] = seen.insert(sentences[index]).second ? 0 : 1;
+            exact[index] = firstOf[index] != index && corpus.PositionOf(index) != NoPosition ? 1 : 0;
         }
     }
     const unsigned threads = ThreadCount(options, sentences.size());

@@ -447,6 +447,42 @@ TEST(ComparisonEngine, GroupsMatchThePairLoopAtOtherThresholds) {
     }
 }
 
+// Identical copies are decided with their first occurrence: wherever that goes (a head of its own,
+// or taken by an earlier near-duplicate), the copies go too, in index order among the other
+// members; copies too long to be compared with each other stay apart.
+TEST(ComparisonEngine, IdenticalCopiesFollowTheirFirstOccurrence) {
+    Generator generate(31);
+    const std::u16string base = generate.Text(50, u'a', 8);
+    const std::u16string near = generate.Edit(base, 3, u'a', 8);
+    const std::u16string other = generate.Text(50, u'k', 8);
+    const std::u16string edge = generate.Text(998, u'a', 20);     // two copies make 1,996 units
+    const std::u16string beyond = generate.Text(999, u'a', 20);   // two copies make 1,998 units
+    const std::vector<SentenceList> lists = {
+        {base, other, base, near, base, other},               // copies of a head and of a lone one
+        {near, base, other, base, u"", base},                 // first occurrence taken by an earlier head
+        {other, near, other, base, near, near, other},        // copies interleaved with members
+        {edge, beyond, edge, beyond, edge.substr(0, 990)},    // at the length limit
+        {u"x", u"x", u"y", u"x", u"", u"", u"y"},             // one unit, and empty entries
+    };
+    for (std::size_t l = 0; l < lists.size(); ++l) {
+        SCOPED_TRACE("list " + std::to_string(l));
+        std::vector<std::size_t> called;
+        for (unsigned threads : {1u, 2u}) {
+            called.clear();
+            const auto groups = FindSimilarGroupsFast(lists[l], [&](std::size_t head) { called.push_back(head); },
+                                                      ComparisonOptions{threads});
+            ExpectSameGroups(groups, FindSimilarGroupsByPairs(lists[l], nullptr));
+            ASSERT_EQ(called.size(), lists[l].size());
+            for (std::size_t i = 0; i < called.size(); ++i) EXPECT_EQ(called[i], i);
+        }
+        for (const auto& threshold : OtherThresholds) {
+            ComparisonOptions options;
+            options.rule = PairRule{threshold};
+            ExpectSameGroups(FindSimilarGroupsFast(lists[l], nullptr, options), FindSimilarGroupsByPairs(lists[l], nullptr, options.rule));
+        }
+    }
+}
+
 TEST(ComparisonEngine, LongPairsAreComparedOnlyWhenAsked) {
     // 1,300 + 1,300 units are past the usual limit: identical long sentences group only when the
     // run compares long pairs; then the engine and the plain loop still agree.
