@@ -863,16 +863,16 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     }
     // Nothing below the lowest band's floor matters: the lengths that can reach it bound the scan.
     const LengthRule rule(PairRule{SimilarityBandFloors[SimilarityBandCount - 2], options.rule.maxTotal}, sentences);
-    const Corpus corpus(sentences, rule, options.countBounds);
     // A sentence with an identical earlier one is exact without a search; for all others the
     // search can stop one band below, which spares the scan for an exact partner that is not there.
+    // Nor are such copies partners of anyone: a copy's first occurrence is earlier still and just as
+    // similar to every sentence, so the copies are left out of the corpus.
     std::vector<std::uint8_t> exact(sentences.size(), 0);
     {
         const std::vector<std::uint32_t> firstOf = FirstOccurrences(sentences, options.rule.maxTotal);
-        for (std::size_t index = 0; index < sentences.size(); ++index) {
-            exact[index] = firstOf[index] != index && corpus.PositionOf(index) != NoPosition ? 1 : 0;
-        }
+        for (std::size_t index = 0; index < sentences.size(); ++index) exact[index] = firstOf[index] != index ? 1 : 0;
     }
+    const Corpus corpus(sentences, rule, options.countBounds, &exact);
     const unsigned threads = ThreadCount(options, sentences.size());
     // Sentences go in list order in chunks, so that the end of the earlier sentences of every length
     // only moves forward within a chunk: found once per chunk by binary search, then counted up.
@@ -897,9 +897,12 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
             }
             for (std::size_t index = first; index < last; ++index) {
                 const std::uint32_t position = corpus.PositionOf(index);
+                if (exact[index] != 0) {
+                    bands[index] = SimilarityBand::Exact;
+                    continue;
+                }
                 if (position == NoPosition) continue;
-                bands[index] = exact[index] != 0 ? SimilarityBand::Exact
-                                                 : comparer.BestEarlierBand(position, bands[index], earlierEnd.data());
+                bands[index] = comparer.BestEarlierBand(position, bands[index], earlierEnd.data());
                 ++earlierEnd[corpus.LengthAt(position)];
             }
         }
