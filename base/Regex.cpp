@@ -1,5 +1,8 @@
 #include "base/Regex.h"
 
+#include <compare>
+#include <iterator>
+
 namespace kelvora {
 
 RegexSubject ToRegexSubject(std::u16string_view text) { return RegexSubject(text.begin(), text.end()); }
@@ -17,9 +20,71 @@ Regex CompileRegex(std::u16string_view pattern, bool ignoreCase) {
     return Regex(ToRegexSubject(pattern), flags);
 }
 
+namespace {
+
+// The UTF-16 text read in place as the regex's wide characters, one code unit each, exactly as
+// ToRegexSubject lays it out: whole texts are matched without a copy twice their size.
+class WideUnitIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = wchar_t;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const wchar_t*;
+    using reference = wchar_t;
+
+    WideUnitIterator() = default;
+    explicit WideUnitIterator(const char16_t* at) : at_(at) {}
+
+    wchar_t operator*() const { return static_cast<wchar_t>(*at_); }
+    wchar_t operator[](difference_type n) const { return static_cast<wchar_t>(at_[n]); }
+    WideUnitIterator& operator++() { ++at_; return *this; }
+    WideUnitIterator operator++(int) { auto old = *this; ++at_; return old; }
+    WideUnitIterator& operator--() { --at_; return *this; }
+    WideUnitIterator operator--(int) { auto old = *this; --at_; return old; }
+    WideUnitIterator& operator+=(difference_type n) { at_ += n; return *this; }
+    WideUnitIterator& operator-=(difference_type n) { at_ -= n; return *this; }
+    friend WideUnitIterator operator+(WideUnitIterator it, difference_type n) { return it += n; }
+    friend WideUnitIterator operator+(difference_type n, WideUnitIterator it) { return it += n; }
+    friend WideUnitIterator operator-(WideUnitIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(WideUnitIterator a, WideUnitIterator b) { return a.at_ - b.at_; }
+    friend bool operator==(WideUnitIterator a, WideUnitIterator b) { return a.at_ == b.at_; }
+    friend auto operator<=>(WideUnitIterator a, WideUnitIterator b) { return a.at_ <=> b.at_; }
+
+private:
+    const char16_t* at_ = nullptr;
+};
+
+// Appends the regex's output to a UTF-16 string, one code unit per wide character.
+class Utf16Appender {
+public:
+    using iterator_category = std::output_iterator_tag;
+    using value_type = void;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = void;
+
+    explicit Utf16Appender(std::u16string& out) : out_(&out) {}
+    Utf16Appender& operator=(wchar_t unit) {
+        out_->push_back(static_cast<char16_t>(unit));
+        return *this;
+    }
+    Utf16Appender& operator*() { return *this; }
+    Utf16Appender& operator++() { return *this; }
+    Utf16Appender& operator++(int) { return *this; }
+
+private:
+    std::u16string* out_;
+};
+
+}  // namespace
+
 std::u16string RegexReplaceAll(std::u16string_view text, const Regex& regex, std::u16string_view format) {
-    const RegexSubject subject = ToRegexSubject(text);
-    return FromRegexSubject(boost::regex_replace(subject, regex, ToRegexSubject(format)));
+    std::u16string result;
+    result.reserve(text.size() + text.size() / 8);
+    const RegexSubject wideFormat = ToRegexSubject(format);
+    boost::regex_replace(Utf16Appender(result), WideUnitIterator(text.data()), WideUnitIterator(text.data() + text.size()),
+                         regex, wideFormat);
+    return result;
 }
 
 }  // namespace kelvora
