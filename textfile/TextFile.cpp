@@ -319,7 +319,16 @@ unsigned ReadTextFile(const CancelFlag& cancelFlag, const std::filesystem::path&
 
 void WriteTextFile(const std::filesystem::path& path, std::u16string_view text, unsigned codePage, bool withBom) {
     BusyCursor busy;
-    const ByteBlock bytes = ConvertCodePage(Utf16ToLittleEndianBytes(text), CodePageUtf16Le, codePage);
+    // UTF-16LE on a little-endian machine is the text's own memory: written as it stands, without a
+    // copy (result files of a large analysis are as large as the text).
+    ByteBlock converted;
+    ByteView bytes;
+    if (codePage == CodePageUtf16Le && std::endian::native == std::endian::little) {
+        bytes = ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size() * sizeof(char16_t));
+    } else {
+        converted = ConvertCodePage(Utf16ToLittleEndianBytes(text), CodePageUtf16Le, codePage);
+        bytes = converted;
+    }
     // An empty conversion of a non-empty text would replace the file with nothing.
     if (bytes.empty() && !text.empty()) {
         throw FileError(path, "cannot convert the text to code page " + std::to_string(codePage));
