@@ -3,15 +3,19 @@
 // all of them find the same groups. Input files hold one sentence per line in UTF-8, as
 // make-corpora.sh writes them.
 //
-//   analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] [--bands] file...
+//   analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] [--bands]
+//                  [--peer] [--peer-max N] file...
 //
 // The pair loop runs only for lists of at most N sentences (default 5000): beyond that it takes
-// many minutes. Engine times are the best of R runs (default 3). --no-count-bounds also times the
+// many minutes. --peer also times a plain per-head loop with the bit-parallel LCS (see
+// FindSimilarGroupsByHeadLcs), the yardstick for the engine's own work, on lists of at most
+// --peer-max sentences (default 20000). Engine times are the best of R runs (default 3). --no-count-bounds also times the
 // engine without its character-count bounds (every pair of a fitting length through the LCS).
 // --bands also times the report's band search (the best earlier match of every sentence) on T
 // threads, checked against the plain loop for lists of at most N sentences.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "analysis/ComparisonEngine.h"
+#include "analysis/LcsBitParallel.h"
 #include "analysis/SentenceList.h"
 #include "analysis/SimilarityGrouping.h"
 #include "base/Utf.h"
@@ -87,6 +92,56 @@ SentenceList ReadSentences(const std::string& path) {
     return list;
 }
 
+// The groups as a competent plain loop finds them, without the engine's length buckets, count
+// bounds or threads: every head in list order builds its bit masks once (one slot of masks per
+// distinct code unit, slot 0 all zero for the rest), and every later untaken sentence whose length
+// can reach the threshold goes through the bit-parallel LCS, which stops as soon as the answer is
+// settled. Only the default rule (0.8, pairs up to MaxComparedLength units).
+std::vector<SentenceGroup> FindSimilarGroupsByHeadLcs(const SentenceList& sentences, const HeadCallback& onHead) {
+    const std::size_t count = sentences.size();
+    std::vector<bool> taken(count);
+    for (std::size_t i = 0; i < count; ++i) taken[i] = sentences[i].empty();
+    std::vector<std::uint32_t> slotOf(0x10000, 0);
+    std::vector<std::uint64_t> masks;
+    std::vector<SentenceGroup> groups;
+    for (std::size_t head = 0; head < count; ++head) {
+        if (onHead) onHead(head);
+        if (taken[head]) continue;
+        SentenceGroup group{static_cast<std::uint32_t>(head), {}};
+        const std::u16string& pattern = sentences[head];
+        const std::size_t m = pattern.size();
+        const std::size_t words = (m + 63) / 64;
+        bool built = false;
+        for (std::size_t candidate = head + 1; candidate < count; ++candidate) {
+            if (taken[candidate]) continue;
+            const std::size_t n = sentences[candidate].size();
+            // 2L >= 0.8 (m + n) with L <= min(m, n) needs 3 min >= 2 max.
+            if (m + n > MaxComparedLength || 3 * std::min(m, n) < 2 * std::max(m, n)) continue;
+            if (!built) {
+                std::uint32_t slots = 0;
+                for (char16_t c : pattern) {
+                    if (slotOf[c] == 0) slotOf[c] = ++slots;
+                }
+                masks.assign((slots + 1) * words, 0);
+                for (std::size_t k = 0; k < m; ++k) masks[slotOf[pattern[k]] * words + k / 64] |= std::uint64_t{1} << (k % 64);
+                built = true;
+            }
+            const std::uint32_t* slots = slotOf.data();
+            const std::uint64_t* table = masks.data();
+            if (LcsAtLeast(m, sentences[candidate].data(), n, SimilarLcsNeeded(m + n),
+                           [slots, table, words](char16_t c) { return table + slots[c] * words; })) {
+                group.members.push_back(static_cast<std::uint32_t>(candidate));
+                taken[candidate] = true;
+            }
+        }
+        if (built) {
+            for (char16_t c : pattern) slotOf[c] = 0;
+        }
+        groups.push_back(std::move(group));
+    }
+    return groups;
+}
+
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 }  // namespace
@@ -99,6 +154,8 @@ int main(int argc, char** argv) {
     int repeat = 3;
     bool withoutCountBounds = false;
     bool bands = false;
+    bool peer = false;
+    std::size_t peerMax = 20000;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -106,6 +163,10 @@ int main(int argc, char** argv) {
             literalMax = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--threads" && i + 1 < argc) {
             threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--peer-max" && i + 1 < argc) {
+            peerMax = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--peer") {
+            peer = true;
         } else if (arg == "--bands") {
             bands = true;
         } else if (arg == "--no-count-bounds") {
@@ -117,7 +178,8 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) {
-        std::cerr << "usage: analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] [--bands] file...\n";
+        std::cerr << "usage: analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] [--bands] "
+                     "[--peer] [--peer-max N] file...\n";
         return 2;
     }
 
@@ -170,6 +232,20 @@ int main(int argc, char** argv) {
         }
         print("engine", 1, single, literalSeconds);
         print("engine", threads, multi, literalSeconds);
+        if (peer && sentences.size() <= peerMax) {
+            const Measurement plain =
+                Measure([&](const HeadCallback& onHead) { return FindSimilarGroupsByHeadLcs(sentences, onHead); });
+            print("peer", 1, plain, literalSeconds);
+            std::printf("%-18s peer on 1 thread: %.3f s (%.3f s CPU), %.1fx the engine's time on 1 thread, %.1fx on "
+                        "%u threads (CPU: %.1fx, %.1fx)\n",
+                        "", plain.seconds, plain.cpuSeconds, plain.seconds / single.seconds, plain.seconds / multi.seconds,
+                        threads, plain.cpuSeconds / single.cpuSeconds, plain.cpuSeconds / multi.cpuSeconds);
+            std::fflush(stdout);
+            if (!SameGroups(plain.groups, single.groups)) {
+                std::printf("%s: GROUPS DIFFER from the peer\n", file.c_str());
+                allSame = false;
+            }
+        }
         if (withoutCountBounds) {
             const Measurement plain = bestOf(1, false);
             if (!SameGroups(single.groups, plain.groups)) {

@@ -17,8 +17,10 @@ mkdir -p "$out"
 
 # The library's sentence splitters are not used here on purpose: the corpora must not change when
 # the splitting rules do. A simple split at "。" and at ". " gives sentence lists of the same shape.
-python3 - "$out" <<'PY'
+here=$(cd "$(dirname "$0")" && pwd)
+PYTHONPATH="$here${PYTHONPATH:+:$PYTHONPATH}" python3 - "$out" <<'PY'
 import gzip, os, random, re, sys
+from corpus_text import clean, join_lines, roff_paragraphs
 
 out = sys.argv[1]
 
@@ -27,64 +29,7 @@ def write(name, sentences):
         for s in sentences:
             f.write(s + "\n")
 
-def clean(s):
-    s = re.sub(r"\s+", " ", s).strip()
-    return s if len(s) >= 2 else None
-
 # --- Japanese: strip roff from every page under /usr/share/man/ja, then split at 。 -------------
-ROFF_ESCAPES = [
-    (re.compile(r"\\f(\[[^\]]*\]|\(..|.)"), ""),      # font changes
-    (re.compile(r"\\s[+-]?\d+"), ""),                    # size changes
-    (re.compile(r"\\\(em|\\\(en"), "—"),
-    (re.compile(r"\\\(aq"), "'"),
-    (re.compile(r"\\\((lq|rq|dq)"), '"'),
-    (re.compile(r"\\\(..|\\\[[^\]]*\]"), ""),           # other named characters
-    (re.compile(r"\\[-]"), "-"),
-    (re.compile(r"\\[e\\]"), "\\\\"),
-    (re.compile(r"\\[&,/|^ ~0:%]"), ""),
-    (re.compile(r"\\\*(\(..|\[[^\]]*\]|.)"), ""),        # strings
-    (re.compile(r"\\n(\(..|\[[^\]]*\]|.)"), ""),         # registers
-    (re.compile(r"\\c$"), ""),
-]
-CJK = re.compile(r"[\u3000-\u9fff\uff00-\uffef]")
-
-def roff_paragraphs(text):
-    para = []
-    for line in text.split("\n"):
-        if line.startswith(".\\\"") or line.startswith("'\\\"") or line.startswith("\\\""):
-            continue
-        if line.startswith(".") or line.startswith("'"):
-            m = re.match(r"^[.'](B|I|BI|BR|IR|RB|RI|IB|SM|SB)\s+(.*)$", line)
-            if m:
-                line = m.group(2).replace('"', "")
-            else:
-                # any other request ends the paragraph; a heading's text is a line of its own
-                if para:
-                    yield para
-                para = []
-                m = re.match(r"^\.(SH|SS)\s+(.*)$", line)
-                if m:
-                    yield [m.group(2).replace('"', "")]
-                continue
-        for pattern, replacement in ROFF_ESCAPES:
-            line = pattern.sub(replacement, line)
-        if line.strip() == "":
-            if para:
-                yield para
-            para = []
-            continue
-        para.append(line.strip())
-    if para:
-        yield para
-
-def join_lines(lines):
-    text = ""
-    for line in lines:
-        if text and not (CJK.match(text[-1]) and CJK.match(line[0])):
-            text += " "
-        text += line
-    return text
-
 japanese = []
 man_root = "/usr/share/man/ja"
 for section in sorted(os.listdir(man_root)):
