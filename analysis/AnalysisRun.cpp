@@ -155,25 +155,37 @@ AnalysisSummary AnalyseSentences(AnalysisView& view, const SentenceList& sentenc
         if (head % PumpInterval == 0) view.PumpOneMessage();
     }, rule);
 
-    std::u16string similarText;
-    std::u16string uniqueText;
+    // Each result file is as large as its share of the text: each is built at its exact size and
+    // written before the other is built, so that only one of them is in memory at a time.
     std::size_t uniqueCount = 0;
+    std::size_t similarUnits = 0;
+    std::size_t uniqueUnits = 0;
     for (const auto& group : groups) {
-        const std::u16string& head = sentences[group.head];
+        const std::size_t headUnits = sentences[group.head].size() + 1;
         if (group.members.empty()) {
-            uniqueText += head;
-            uniqueText += u'\n';
+            uniqueUnits += headUnits;
             ++uniqueCount;
             continue;
         }
-        similarText += head;
-        similarText += u'\n';
-        for (auto member : group.members) {
-            similarText += sentences[member];
-            similarText += u'\n';
-        }
-        similarText += u'\n';
+        similarUnits += headUnits + 1;
+        for (auto member : group.members) similarUnits += sentences[member].size() + 1;
     }
+    auto resultText = [&](bool similar) {
+        std::u16string text;
+        text.reserve(similar ? similarUnits : uniqueUnits);
+        for (const auto& group : groups) {
+            if (group.members.empty() == similar) continue;
+            text += sentences[group.head];
+            text += u'\n';
+            if (!similar) continue;
+            for (auto member : group.members) {
+                text += sentences[member];
+                text += u'\n';
+            }
+            text += u'\n';
+        }
+        return text;
+    };
 
     summary.analysed = true;
     summary.sentences = total;
@@ -185,8 +197,8 @@ AnalysisSummary AnalyseSentences(AnalysisView& view, const SentenceList& sentenc
     view.SetResultField(ResultField::UniqueShare, FormatShare(summary.unique, total));
 
     summary.files = ResultFilePathsFor(output);
-    WriteTextFile(summary.files.similar, similarText, CodePageUtf16Le, true);
-    WriteTextFile(summary.files.unique, uniqueText, CodePageUtf16Le, true);
+    WriteTextFile(summary.files.similar, resultText(true), CodePageUtf16Le, true);
+    WriteTextFile(summary.files.unique, resultText(false), CodePageUtf16Le, true);
     if (options.htmlReport) {
         ReportInput report{sentences, sources, groups, rule};
         report.english = view.LanguageIndex() != 0;
