@@ -1,6 +1,5 @@
 #include "base/Regex.h"
 
-#include <compare>
 #include <iterator>
 
 namespace kelvora {
@@ -43,12 +42,8 @@ public:
     WideUnitIterator operator--(int) { auto old = *this; --at_; return old; }
     WideUnitIterator& operator+=(difference_type n) { at_ += n; return *this; }
     WideUnitIterator& operator-=(difference_type n) { at_ -= n; return *this; }
-    friend WideUnitIterator operator+(WideUnitIterator it, difference_type n) { return it += n; }
-    friend WideUnitIterator operator+(difference_type n, WideUnitIterator it) { return it += n; }
-    friend WideUnitIterator operator-(WideUnitIterator it, difference_type n) { return it -= n; }
     friend difference_type operator-(WideUnitIterator a, WideUnitIterator b) { return a.at_ - b.at_; }
     friend bool operator==(WideUnitIterator a, WideUnitIterator b) { return a.at_ == b.at_; }
-    friend auto operator<=>(WideUnitIterator a, WideUnitIterator b) { return a.at_ <=> b.at_; }
 
 private:
     const char16_t* at_ = nullptr;
