@@ -156,6 +156,13 @@ std::vector<std::uint32_t> FirstOccurrences(const SentenceList& sentences, std::
     return first;
 }
 
+// 1 for the sentences that are later copies of an earlier one (FirstOccurrences), 0 for the rest.
+std::vector<std::uint8_t> LaterCopies(const std::vector<std::uint32_t>& firstOf) {
+    std::vector<std::uint8_t> copies(firstOf.size(), 0);
+    for (std::size_t index = 0; index < firstOf.size(); ++index) copies[index] = firstOf[index] != index ? 1 : 0;
+    return copies;
+}
+
 // The sentences that can be similar to anything, re-laid for scanning: ordered by length, then by
 // index, text as dense character ids (frequent characters first) in one block. Read-only once
 // built, shared by all threads.
@@ -818,12 +825,8 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
     const LengthRule rule(options.rule, sentences);
     // Identical copies are decided with their first occurrence and compared with nothing.
     const std::vector<std::uint32_t> firstOf = FirstOccurrences(sentences, options.rule.maxTotal);
-    std::vector<std::uint8_t> copies(sentences.size(), 0);
-    bool anyCopy = false;
-    for (std::size_t index = 0; index < sentences.size(); ++index) {
-        copies[index] = firstOf[index] != index ? 1 : 0;
-        anyCopy = anyCopy || copies[index] != 0;
-    }
+    const std::vector<std::uint8_t> copies = LaterCopies(firstOf);
+    const bool anyCopy = std::find(copies.begin(), copies.end(), 1) != copies.end();
     const Corpus corpus(sentences, rule, false, &copies);
     HeadPipeline pipeline(sentences, corpus, firstOf);
     Comparer comparer(corpus, rule, options.countBounds);
@@ -867,11 +870,7 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     // search can stop one band below, which spares the scan for an exact partner that is not there.
     // Nor are such copies partners of anyone: a copy's first occurrence is earlier still and just as
     // similar to every sentence, so the copies are left out of the corpus.
-    std::vector<std::uint8_t> exact(sentences.size(), 0);
-    {
-        const std::vector<std::uint32_t> firstOf = FirstOccurrences(sentences, options.rule.maxTotal);
-        for (std::size_t index = 0; index < sentences.size(); ++index) exact[index] = firstOf[index] != index ? 1 : 0;
-    }
+    const std::vector<std::uint8_t> exact = LaterCopies(FirstOccurrences(sentences, options.rule.maxTotal));
     const Corpus corpus(sentences, rule, options.countBounds, &exact);
     const unsigned threads = ThreadCount(options, sentences.size());
     // Sentences go in list order in chunks, so that the end of the earlier sentences of every length

@@ -109,42 +109,29 @@ KELVORA_LANES_TARGET void Decide(std::size_t runtimeWords, std::size_t slotRows,
 
 // The masks of the lanes' texts over the sentence's characters: every position sets its bit in the
 // row of its character's slot (characters the sentence lacks land in slot 0, whose rows the steps
-// never read). Across the lanes in turn: a character repeated within a text sets bits of the same
-// word, and those read-modify-writes are kept apart by the other lanes' so that they need not wait
-// for each other.
+// never read). Across the lanes in turn, unrolled: a character repeated within a text sets bits of
+// the same word, and those read-modify-writes are kept apart by the other lanes' so that they need
+// not wait for each other. Past the shortest text (only in a batch of mixed lengths) each lane
+// checks its own end.
+template <std::size_t Count>
 void BuildMasks(const std::uint32_t* slotOf, const std::uint16_t* const* texts, const std::size_t* lengths,
-                std::size_t count, std::size_t longest, std::size_t slotRows, std::uint64_t* table) {
+                std::size_t slotRows, std::uint64_t* table) {
+    const std::size_t longest = *std::max_element(lengths, lengths + Count);
+    const std::size_t shortest = *std::min_element(lengths, lengths + Count);
     std::fill_n(table, ((longest + 63) / 64) * slotRows * LcsLanes, 0);
-    const std::uint16_t* lanes[LcsLanes];
-    std::size_t laneLength[LcsLanes];
-    std::copy_n(texts, count, lanes);
-    std::copy_n(lengths, count, laneLength);
+    const std::uint16_t* lanes[Count];
+    std::copy_n(texts, Count, lanes);
     for (std::size_t first = 0; first < longest; first += 64) {
         std::uint64_t* word = table + (first / 64) * slotRows * LcsLanes;
         const std::size_t end = std::min(first + 64, longest);
         for (std::size_t p = first; p < end; ++p) {
             const std::uint64_t bit = std::uint64_t{1} << (p - first);
-            for (std::size_t j = 0; j < count; ++j) {
-                if (p < laneLength[j]) word[static_cast<std::size_t>(slotOf[lanes[j][p]]) * LcsLanes + j] |= bit;
-            }
-        }
-    }
-}
-
-// The same for texts of one length (the usual batch), with the lanes unrolled.
-template <std::size_t Count>
-void BuildMasksOfEqualLength(const std::uint32_t* slotOf, const std::uint16_t* const* texts, std::size_t length,
-                             std::size_t slotRows, std::uint64_t* table) {
-    std::fill_n(table, ((length + 63) / 64) * slotRows * LcsLanes, 0);
-    const std::uint16_t* lanes[Count];
-    std::copy_n(texts, Count, lanes);
-    for (std::size_t first = 0; first < length; first += 64) {
-        std::uint64_t* word = table + (first / 64) * slotRows * LcsLanes;
-        const std::size_t end = std::min(first + 64, length);
-        for (std::size_t p = first; p < end; ++p) {
-            const std::uint64_t bit = std::uint64_t{1} << (p - first);
             [&]<std::size_t... J>(std::index_sequence<J...>) {
-                ((word[static_cast<std::size_t>(slotOf[lanes[J][p]]) * LcsLanes + J] |= bit), ...);
+                if (p < shortest) {
+                    ((word[static_cast<std::size_t>(slotOf[lanes[J][p]]) * LcsLanes + J] |= bit), ...);
+                } else {
+                    ((p < lengths[J] ? word[static_cast<std::size_t>(slotOf[lanes[J][p]]) * LcsLanes + J] |= bit : 0), ...);
+                }
             }(std::make_index_sequence<Count>{});
         }
     }
@@ -170,19 +157,15 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
     const std::size_t rows = LcsLanesRows(slotCount, longest);
     assert(rows <= LcsLanesMaxRows);
     std::uint64_t* table = AlignedTable(scratch, rows);
-    if (std::all_of(lengths, lengths + count, [&](std::size_t length) { return length == longest; })) {
-        switch (count) {
-        case 1: BuildMasksOfEqualLength<1>(slotOf, texts, longest, slotCount + 1, table); break;
-        case 2: BuildMasksOfEqualLength<2>(slotOf, texts, longest, slotCount + 1, table); break;
-        case 3: BuildMasksOfEqualLength<3>(slotOf, texts, longest, slotCount + 1, table); break;
-        case 4: BuildMasksOfEqualLength<4>(slotOf, texts, longest, slotCount + 1, table); break;
-        case 5: BuildMasksOfEqualLength<5>(slotOf, texts, longest, slotCount + 1, table); break;
-        case 6: BuildMasksOfEqualLength<6>(slotOf, texts, longest, slotCount + 1, table); break;
-        case 7: BuildMasksOfEqualLength<7>(slotOf, texts, longest, slotCount + 1, table); break;
-        default: BuildMasksOfEqualLength<8>(slotOf, texts, longest, slotCount + 1, table); break;
-        }
-    } else {
-        BuildMasks(slotOf, texts, lengths, count, longest, slotCount + 1, table);
+    switch (count) {
+    case 1: BuildMasks<1>(slotOf, texts, lengths, slotCount + 1, table); break;
+    case 2: BuildMasks<2>(slotOf, texts, lengths, slotCount + 1, table); break;
+    case 3: BuildMasks<3>(slotOf, texts, lengths, slotCount + 1, table); break;
+    case 4: BuildMasks<4>(slotOf, texts, lengths, slotCount + 1, table); break;
+    case 5: BuildMasks<5>(slotOf, texts, lengths, slotCount + 1, table); break;
+    case 6: BuildMasks<6>(slotOf, texts, lengths, slotCount + 1, table); break;
+    case 7: BuildMasks<7>(slotOf, texts, lengths, slotCount + 1, table); break;
+    default: BuildMasks<8>(slotOf, texts, lengths, slotCount + 1, table); break;
     }
     switch (words) {
     case 1: Decide<1>(1, slotCount + 1, sentence, sentenceLength, slotOf, table, lengths, needs, count, results); break;

@@ -61,37 +61,28 @@ def package_files(packages, keep):
 def package_man_pages(*packages):
     return package_files(packages, lambda p: "/man/" in p and p.endswith(".gz"))
 
-def rst_sentences(paths):
+def document_sentences(paths, paragraphs, join=True, skip=lambda text: False):
+    """The sentences of every readable file, its paragraphs found by `paragraphs`; the lines of a
+    paragraph joined first unless the reader already gives it on one line."""
     for path in paths:
         text = read(path)
-        if text is None:
+        if text is None or skip(text):
             continue
-        for para in finish_literal(rst_paragraphs(text)):
-            yield from split_sentences(join_lines(para))
+        for para in paragraphs(text):
+            yield from split_sentences(join_lines(para) if join else para)
+
+def rst_sentences(paths):
+    return document_sentences(paths, lambda text: finish_literal(rst_paragraphs(text)))
 
 def man_sentences(paths):
-    for path in paths:
-        text = read(path)
-        if text is None or text.startswith(".so "):
-            continue
-        for para in roff_paragraphs(text):
-            yield from split_sentences(join_lines(para))
+    # A page that only points at another (".so") has no text of its own.
+    return document_sentences(paths, roff_paragraphs, skip=lambda text: text.startswith(".so "))
 
 def pod_sentences(paths):
-    for path in paths:
-        text = read(path)
-        if text is None:
-            continue
-        for para in pod_paragraphs(text):
-            yield from split_sentences(join_lines(para))
+    return document_sentences(paths, pod_paragraphs)
 
 def html_sentences(paths):
-    for path in paths:
-        text = read(path)
-        if text is None:
-            continue
-        for para in html_paragraphs(text):
-            yield from split_sentences(para)
+    return document_sentences(paths, html_paragraphs, join=False)
 
 sources = [
     ("linux-doc-6.1", lambda: rst_sentences(
