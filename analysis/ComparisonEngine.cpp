@@ -68,8 +68,8 @@ private:
 
 // Character counts per sentence, characters folded into bins. The sum over bins of the smaller
 // count bounds the LCS from above, since every matched pair of characters falls into one bin. Two
-// sizes: 16 bins in one vector register reject most pairs while reading a quarter of the memory;
-// 64 bins reject nearly all of the rest. Frequent characters get bins of their own (ids are handed
+// sizes: 32 bins reject nearly all pairs while reading half the memory (16 bins let through a quarter
+// of the English pairs, 32 bins about a twentieth); 64 bins reject most of the rest. Frequent characters get bins of their own (ids are handed
 // out by falling frequency); rare ones share.
 template <std::size_t Bins>
 struct alignas(Bins) CharacterCounts {
@@ -77,7 +77,7 @@ struct alignas(Bins) CharacterCounts {
     static constexpr std::size_t BinOf(std::uint16_t id) { return id % Bins; }
     std::uint8_t counts[Bins];
 };
-using CountSummary = CharacterCounts<16>;
+using CountSummary = CharacterCounts<32>;
 using Histogram = CharacterCounts<64>;
 // Only the band search of a report keeps these: at its low floor (50 %) many pairs pass the
 // 64-bin bound, and the wider one spares a share of them the LCS.
@@ -330,9 +330,82 @@ __attribute__((target("avx2"))) std::uint32_t ScanHistogramsAvx2(const Histogram
     return from;
 }
 
-HistogramScan PickHistogramScan() { return __builtin_cpu_supports("avx2") ? ScanHistogramsAvx2 : ScanHistograms; }
+HistogramScan PickHistogramScan(unsigned vectorBits) {
+    return vectorBits >= 256 && __builtin_cpu_supports("avx2") ? ScanHistogramsAvx2 : ScanHistograms;
+}
 #else
-HistogramScan PickHistogramScan() { return ScanHistograms; }
+HistogramScan PickHistogramScan(unsigned) { return ScanHistograms; }
+#endif
+
+// The grouping's scan over the 32-bin summaries of one length's candidates: the candidates in
+// [from, end) whose bound reaches need, appended to passed (which has room for end - from more).
+// Nearly all are rejected, so this loop is where the grouping spends much of its time on large
+// lists; the few that pass are checked further in a batch.
+using SummaryScan = std::uint32_t* (*)(const CountSummary& head, const CountSummary* summaries, std::uint32_t from,
+                                       std::uint32_t end, std::size_t need, std::uint32_t* passed);
+
+std::uint32_t* ScanSummaries(const CountSummary& head, const CountSummary* summaries, std::uint32_t from,
+                             std::uint32_t end, std::size_t need, std::uint32_t* passed) {
+    for (; from < end; ++from) {
+        if (CountBound(head, summaries[from]) >= need) *passed++ = from;
+    }
+    return passed;
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+static_assert(sizeof(CountSummary) == 32, "one summary per 32-byte vector, two per 64-byte one");
+
+// One summary per 32-byte vector.
+__attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSummary& head, const CountSummary* summaries,
+                                                                 std::uint32_t from, std::uint32_t end, std::size_t need,
+                                                                 std::uint32_t* passed) {
+    const __m256i counts = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts));
+    const __m256i zero = _mm256_setzero_si256();
+    for (; from < end; ++from) {
+        const __m256i sums = _mm256_sad_epu8(
+            _mm256_min_epu8(counts, _mm256_load_si256(reinterpret_cast<const __m256i*>(summaries[from].counts))), zero);
+        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        const std::size_t bound = static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+        if (bound >= need) *passed++ = from;
+    }
+    return passed;
+}
+
+// Two summaries per 64-byte vector, four per step. The masked forms of the intrinsics keep GCC 12
+// from warning about uninitialised values inside its own headers.
+#define KELVORA_SCAN_TARGET __attribute__((target("avx512f,avx512bw")))
+
+// Bit 4k set where the k-th of the two summaries at `two` reaches need.
+KELVORA_SCAN_TARGET inline unsigned ReachedInTwo(__m512i twofold, __m512i needed, const CountSummary* two) {
+    const __m512i sums = _mm512_sad_epu8(_mm512_maskz_min_epu8(~__mmask64{0}, twofold, _mm512_loadu_si512(two)),
+                                         _mm512_setzero_si512());
+    // Four partial sums per summary: pairs added within each 16 bytes, then the two halves.
+    const __m512i pairs = _mm512_add_epi64(sums, _mm512_bsrli_epi128(sums, 8));
+    const __m512i bounds = _mm512_add_epi64(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, 0xF5));
+    return _mm512_mask_cmpge_epu64_mask(0x11, bounds, needed);
+}
+
+KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head, const CountSummary* summaries,
+                                                       std::uint32_t from, std::uint32_t end, std::size_t need,
+                                                       std::uint32_t* passed) {
+    const __m512i twofold = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts)));
+    const __m512i needed = _mm512_set1_epi64(static_cast<long long>(need));
+    for (; from + 4 <= end; from += 4) {
+        unsigned reached = ReachedInTwo(twofold, needed, summaries + from) | (ReachedInTwo(twofold, needed, summaries + from + 2) << 8);
+        while (reached != 0) {
+            *passed++ = from + static_cast<std::uint32_t>(__builtin_ctz(reached) / 4);
+            reached &= reached - 1;
+        }
+    }
+    return ScanSummaries(head, summaries, from, end, need, passed);
+}
+
+SummaryScan PickSummaryScan(unsigned vectorBits) {
+    if (vectorBits >= 512 && __builtin_cpu_supports("avx512bw")) return ScanSummariesAvx512;
+    return vectorBits >= 256 && __builtin_cpu_supports("avx2") ? ScanSummariesAvx2 : ScanSummaries;
+}
+#else
+SummaryScan PickSummaryScan(unsigned) { return ScanSummaries; }
 #endif
 
 class alignas(64) Comparer {
@@ -362,6 +435,37 @@ public:
         std::size_t countRejected = 0;
         std::size_t lcsRuns = 0;
         bool patternBuilt = false;
+        // A later candidate of a fitting length that passed the count bounds: skipped if taken,
+        // else the LCS.
+        auto decide = [&](std::uint32_t candidate, std::size_t partnerLength, std::size_t need) {
+            if (taken.IsTaken(candidate)) {
+                ++takenSkipped;
+                return;
+            }
+            ++lcsRuns;
+            if (!patternBuilt) {
+                SetPattern(position, true);
+                patternBuilt = true;
+            }
+            if (lanes_ && !maskless_ && LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows) {
+                // Eight at a time in the lanes of one vector, whatever their lengths.
+                waiting_[waitingCount_++] = {candidate, partnerLength, need};
+                if (waitingCount_ == LcsLanes) DecideWaiting(position, members);
+                return;
+            }
+            if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) members.push_back(indexes[candidate]);
+        };
+        const bool histogramUsable = (headUsable & HistogramUsable) != 0;
+        // The same for a head whose counts do not fit the summaries: each candidate in turn.
+        auto consider = [&](std::uint32_t candidate, std::size_t partnerLength, std::size_t need) {
+            const std::uint8_t usable = headUsable & usableCounts[candidate];
+            if (((usable & SummaryUsable) != 0 && CountBound(headSummary, summaries[candidate]) < need) ||
+                ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need)) {
+                ++countRejected;
+                return;
+            }
+            decide(candidate, partnerLength, need);
+        };
         for (std::size_t partnerLength = shortest; partnerLength <= longest; ++partnerLength) {
             const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
             // Within one length the positions follow the list order: start after the head.
@@ -369,27 +473,34 @@ public:
                 std::upper_bound(indexes + corpus_.LengthStart(partnerLength), indexes + end, head) - indexes);
             const std::size_t need = rule_.Need(length + partnerLength);
             lengthMatched += end - begin;
-            for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
-                if (taken.IsTaken(candidate)) {
-                    ++takenSkipped;
+            if ((headUsable & SummaryUsable) == 0) {
+                for (std::uint32_t candidate = begin; candidate < end; ++candidate) consider(candidate, partnerLength, need);
+                continue;
+            }
+            // A candidate's summary may have saturated bins; against a head whose counts all fit,
+            // min(head, 255) is still the true minimum, so the scan needs no per-candidate check.
+            // The same holds for the histograms, whose lines the passed candidates fetch first,
+            // all at once, before any is needed.
+            for (std::uint32_t from = begin; from < end;) {
+                const std::uint32_t to = std::min<std::uint32_t>(end, from + ScanChunk);
+                const std::uint32_t* passedEnd = scanSummaries_(headSummary, summaries, from, to, need, passed_);
+                countRejected += (to - from) - static_cast<std::size_t>(passedEnd - passed_);
+                from = to;
+                if (!histogramUsable) {
+                    for (const std::uint32_t* at = passed_; at != passedEnd; ++at) decide(*at, partnerLength, need);
                     continue;
                 }
-                const std::uint8_t usable = headUsable & usableCounts[candidate];
-                if (((usable & SummaryUsable) != 0 && CountBound(headSummary, summaries[candidate]) < need) ||
-                    ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need)) {
-                    ++countRejected;
-                    continue;
-                }
-                ++lcsRuns;
-                if (!patternBuilt) {
-                    SetPattern(position, true);
-                    patternBuilt = true;
-                }
-                if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
-                    members.push_back(indexes[candidate]);
+                for (const std::uint32_t* at = passed_; at != passedEnd; ++at) __builtin_prefetch(&histograms[*at]);
+                for (const std::uint32_t* at = passed_; at != passedEnd; ++at) {
+                    if (CountBound(headHistogram, histograms[*at]) < need) {
+                        ++countRejected;
+                        continue;
+                    }
+                    decide(*at, partnerLength, need);
                 }
             }
         }
+        if (waitingCount_ != 0) DecideWaiting(position, members);
         if (patternBuilt) SetPattern(position, false);
         std::sort(members.begin(), members.end());
         stats_.lengthMatched += lengthMatched;
@@ -440,7 +551,7 @@ public:
                 const std::uint32_t end = earlierEnd[partnerLength];
                 const std::size_t total = length + partnerLength;
                 stats_.lengthMatched += end - begin;
-                // No 16-bin summary here: at the low floor of 50 % two thirds of the Japanese pairs
+                // No summary here: at the low floor of 50 % two thirds of the Japanese pairs
                 // pass it, and going straight to the 64 bins measured a fifth faster.
                 const Histogram* histograms = &corpus_.HistogramAt(0);
                 const WideHistogram* wide = headWide != nullptr ? &corpus_.WideHistogramAt(0) : nullptr;
@@ -542,12 +653,49 @@ public:
     }
 
     const ComparisonStats& Stats() const { return stats_; }
-    void UsePortableScan() {
-        scanHistograms_ = ScanHistograms;
-        lanes_ = false;
+    // At most vectors of this many bits where the processor has wider ones.
+    void LimitVectors(unsigned vectorBits) {
+        scanHistograms_ = PickHistogramScan(vectorBits);
+        scanSummaries_ = PickSummaryScan(vectorBits);
+        lanes_ = vectorBits >= 512 && HasLcsLanes();
     }
 
 private:
+    // The candidates waiting for the lanes against the head at this position; the similar ones
+    // join members.
+    void DecideWaiting(std::uint32_t position, std::vector<std::uint32_t>& members) {
+        const std::size_t length = corpus_.LengthAt(position);
+        const std::uint16_t* texts[LcsLanes];
+        std::size_t lengths[LcsLanes];
+        std::size_t needs[LcsLanes];
+        bool reached[LcsLanes] = {};
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < waitingCount_; ++k) {
+            const Waiting& waiting = waiting_[k];
+            // The lanes want 0 < need <= both lengths; outside that the answer is plain.
+            if (waiting.need == 0 || waiting.need > std::min(length, waiting.length)) {
+                if (waiting.need == 0) members.push_back(corpus_.IndexAt(waiting.candidate));
+                continue;
+            }
+            waiting_[count] = waiting;
+            texts[count] = corpus_.TextAt(waiting.candidate);
+            lengths[count] = waiting.length;
+            needs[count] = waiting.need;
+            ++count;
+        }
+        waitingCount_ = 0;
+        if (count == 0) return;
+        if (count == 1) {
+            reached[0] = IsLcsAtLeast(length, texts[0], lengths[0], needs[0]);
+        } else {
+            LcsAtLeastEight(corpus_.TextAt(position), length, slotCount_, slotOf_.data(), texts, lengths, needs, count,
+                            laneTable_, reached);
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            if (reached[k]) members.push_back(corpus_.IndexAt(waiting_[k].candidate));
+        }
+    }
+
     // Sets (or clears again) the masks of the head's characters, words_ words per slot.
     void SetPattern(std::uint32_t position, bool set) {
         const std::size_t length = corpus_.LengthAt(position);
@@ -617,9 +765,20 @@ private:
     const Corpus& corpus_;
     const LengthRule& rule_;
     const bool countBounds_;
-    HistogramScan scanHistograms_ = PickHistogramScan();
+    HistogramScan scanHistograms_ = PickHistogramScan(512);
+    SummaryScan scanSummaries_ = PickSummaryScan(512);
+    // Candidates scanned at a time; those passing their summaries wait in passed_.
+    static constexpr std::uint32_t ScanChunk = 256;
+    std::uint32_t passed_[ScanChunk];
     bool lanes_ = HasLcsLanes();
     std::vector<std::uint64_t> laneTable_;  // LcsAtLeastEight's masks
+    struct Waiting {
+        std::uint32_t candidate;
+        std::size_t length;
+        std::size_t need;
+    };
+    Waiting waiting_[LcsLanes];  // the grouping's candidates waiting for the lanes
+    std::size_t waitingCount_ = 0;
     std::size_t slotCount_ = 0;             // the head's distinct characters
     std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
@@ -771,9 +930,10 @@ public:
         total.headsComputed += part.headsComputed;
     }
 
-    void Start(unsigned count, const Corpus& corpus, const LengthRule& rule, bool countBounds) {
+    void Start(unsigned count, const Corpus& corpus, const LengthRule& rule, bool countBounds, unsigned vectorBits) {
         for (unsigned i = 0; i < count; ++i) {
             comparers_.push_back(std::make_unique<Comparer>(corpus, rule, countBounds));
+            comparers_.back()->LimitVectors(vectorBits);
             try {
                 threads_.emplace_back([this, comparer = comparers_.back().get()] { pipeline_.Work(*comparer); });
             } catch (const std::system_error&) {
@@ -830,9 +990,10 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
     const Corpus corpus(sentences, rule, false, &copies);
     HeadPipeline pipeline(sentences, corpus, firstOf);
     Comparer comparer(corpus, rule, options.countBounds);
+    comparer.LimitVectors(options.vectorBits);
     Workers workers(pipeline);
     const unsigned threads = ThreadCount(options, sentences.size());
-    if (threads > 1) workers.Start(threads - 1, corpus, rule, options.countBounds);
+    if (threads > 1) workers.Start(threads - 1, corpus, rule, options.countBounds, options.vectorBits);
     auto groups = pipeline.Replay(comparer, onHead);
     workers.Finish();
     if (anyCopy) AddCopies(firstOf, groups);
@@ -910,7 +1071,7 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     std::vector<std::thread> workers;
     for (unsigned i = 0; i < threads; ++i) {
         comparers.push_back(std::make_unique<Comparer>(corpus, rule, options.countBounds));
-        if (!options.wideVectors) comparers.back()->UsePortableScan();
+        comparers.back()->LimitVectors(options.vectorBits);
     }
     try {
         for (unsigned i = 1; i < threads; ++i) workers.emplace_back(work, std::ref(*comparers[i]));

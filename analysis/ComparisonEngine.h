@@ -54,9 +54,10 @@ struct ComparisonOptions {
     // Off only to measure what the character-count bounds save: every pair of a fitting length
     // then goes to the LCS.
     bool countBounds = true;
-    // Off only to check and measure the band search without the wider vectors that its count scan
-    // and its LCS otherwise use where the processor has them (the result is the same).
-    bool wideVectors = true;
+    // The widest vectors the engine may use where the processor has them: 512 bits (the default),
+    // 256, or 128 for the forms every x86-64 runs. Lower only to check and measure the narrower
+    // forms; the result is the same.
+    unsigned vectorBits = 512;
     // The threshold and the length limit of the decision.
     PairRule rule{};
 };

@@ -366,6 +366,41 @@ TEST(ComparisonEngine, GroupsMatchThePairLoopOnRandomLists) {
     }
 }
 
+TEST(ComparisonEngine, GroupsMatchThePairLoopAtEveryVectorWidth) {
+    // Hundreds of candidates of one length, so that the count scan runs over several chunks and
+    // ends in partial steps; near-copies among them; and long runs of one character, whose counts
+    // saturate a bin. "a" x 200 and "a" x 280 + "b" are similar (LCS 200 of a needed 196), which
+    // holds only if the saturated count still bounds rightly.
+    Generator generate(404);
+    SentenceList list;
+    const std::u16string base = generate.Text(40, u'a', 12);
+    for (int i = 0; i < 900; ++i) {
+        const std::size_t kind = generate.Below(6);
+        if (kind == 0) {
+            list.push_back(generate.Edit(base, generate.Below(10), u'a', 12));
+        } else if (kind == 1) {
+            list.push_back(generate.Text(38 + generate.Below(5), u'a', 3));
+        } else {
+            list.push_back(generate.Text(40, u'a', 12));
+        }
+        if (i == 300) list.push_back(std::u16string(200, u'a'));
+        if (i == 600) list.push_back(std::u16string(280, u'a') + u"b");
+        if (i == 700) list.push_back(std::u16string(300, u'c') + std::u16string(10, u'a'));
+    }
+    const auto expected = FindSimilarGroupsByPairs(list, nullptr);
+    const auto longRuns = std::find_if(expected.begin(), expected.end(), [](const SentenceGroup& g) { return g.head == 301; });
+    ASSERT_NE(longRuns, expected.end());
+    EXPECT_EQ(longRuns->members, (std::vector<std::uint32_t>{602}));
+    for (unsigned vectorBits : {512u, 256u, 128u}) {
+        for (unsigned threads : {1u, 2u}) {
+            SCOPED_TRACE(std::to_string(vectorBits) + " bits, " + std::to_string(threads) + " threads");
+            ComparisonOptions options{threads};
+            options.vectorBits = vectorBits;
+            ExpectSameGroups(FindSimilarGroupsFast(list, nullptr, options), expected);
+        }
+    }
+}
+
 TEST(ComparisonEngine, GroupsMatchThePairLoopOnManyCopies) {
     // Large families of near-copies: heads computed ahead by other threads are taken meanwhile.
     Generator generate(5);
@@ -521,9 +556,11 @@ TEST(ComparisonEngine, BestEarlierBandsMatchThePairLoop) {
         ComparisonOptions withoutBounds;
         withoutBounds.countBounds = false;
         EXPECT_EQ(FindBestEarlierBands(list, withoutBounds), expected);
-        ComparisonOptions narrowVectors;
-        narrowVectors.wideVectors = false;
-        EXPECT_EQ(FindBestEarlierBands(list, narrowVectors), expected);
+        for (unsigned vectorBits : {256u, 128u}) {
+            ComparisonOptions narrowVectors;
+            narrowVectors.vectorBits = vectorBits;
+            EXPECT_EQ(FindBestEarlierBands(list, narrowVectors), expected) << vectorBits << " bits";
+        }
         // Members of the groups start from the band that holds the threshold.
         for (const auto& threshold : OtherThresholds) {
             ComparisonOptions options{2};
