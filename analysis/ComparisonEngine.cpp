@@ -341,11 +341,12 @@ HistogramScan PickHistogramScan(unsigned) { return ScanHistograms; }
 // [from, end) whose bound reaches need, appended to passed (which has room for end - from more).
 // Nearly all are rejected, so this loop is where the grouping spends much of its time on large
 // lists; the few that pass are checked further in a batch.
+// total: the head's length and the candidates' together.
 using SummaryScan = std::uint32_t* (*)(const CountSummary& head, const CountSummary* summaries, std::uint32_t from,
-                                       std::uint32_t end, std::size_t need, std::uint32_t* passed);
+                                       std::uint32_t end, std::size_t need, std::size_t total, std::uint32_t* passed);
 
 std::uint32_t* ScanSummaries(const CountSummary& head, const CountSummary* summaries, std::uint32_t from,
-                             std::uint32_t end, std::size_t need, std::uint32_t* passed) {
+                             std::uint32_t end, std::size_t need, std::size_t /*total*/, std::uint32_t* passed) {
     for (; from < end; ++from) {
         if (CountBound(head, summaries[from]) >= need) *passed++ = from;
     }
@@ -358,7 +359,7 @@ static_assert(sizeof(CountSummary) == 32, "one summary per 32-byte vector, two p
 // One summary per 32-byte vector.
 __attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSummary& head, const CountSummary* summaries,
                                                                  std::uint32_t from, std::uint32_t end, std::size_t need,
-                                                                 std::uint32_t* passed) {
+                                                                 std::size_t /*total*/, std::uint32_t* passed) {
     const __m256i counts = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts));
     const __m256i zero = _mm256_setzero_si256();
     for (; from < end; ++from) {
@@ -371,33 +372,39 @@ __attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSumm
     return passed;
 }
 
-// Two summaries per 64-byte vector, four per step. The masked forms of the intrinsics keep GCC 12
-// from warning about uninitialised values inside its own headers.
+// Eight summaries per step, two per 64-byte vector. The bound needs no minimum per bin: as
+// min(h, c) = (h + c - |h - c|) / 2, the bound is (m + n - sum of |h - c|) / 2 for the head's and
+// the candidate's totals m and n, and the sum of absolute differences is one instruction. The
+// candidate's total is taken as its length, which exceeds the total of a saturated summary and so
+// only loosens the bound. The masked forms of the intrinsics keep GCC 12 from warning about
+// uninitialised values inside its own headers.
 #define KELVORA_SCAN_TARGET __attribute__((target("avx512f,avx512bw")))
 
-// Bit 4k set where the k-th of the two summaries at `two` reaches need.
-KELVORA_SCAN_TARGET inline unsigned ReachedInTwo(__m512i twofold, __m512i needed, const CountSummary* two) {
-    const __m512i sums = _mm512_sad_epu8(_mm512_maskz_min_epu8(~__mmask64{0}, twofold, _mm512_loadu_si512(two)),
-                                         _mm512_setzero_si512());
-    // Four partial sums per summary: pairs added within each 16 bytes, then the two halves.
-    const __m512i pairs = _mm512_add_epi64(sums, _mm512_bsrli_epi128(sums, 8));
-    const __m512i bounds = _mm512_add_epi64(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, 0xF5));
-    return _mm512_mask_cmpge_epu64_mask(0x11, bounds, needed);
+// The four partial sums of |h - c| of each of the two summaries at `two`, as 16-bit words.
+KELVORA_SCAN_TARGET inline __m128i DifferencesOfTwo(__m512i twofold, const CountSummary* two) {
+    return _mm512_maskz_cvtepi64_epi16(0xFF, _mm512_sad_epu8(twofold, _mm512_loadu_si512(two)));
 }
 
 KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head, const CountSummary* summaries,
                                                        std::uint32_t from, std::uint32_t end, std::size_t need,
-                                                       std::uint32_t* passed) {
+                                                       std::size_t total, std::uint32_t* passed) {
     const __m512i twofold = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts)));
-    const __m512i needed = _mm512_set1_epi64(static_cast<long long>(need));
-    for (; from + 4 <= end; from += 4) {
-        unsigned reached = ReachedInTwo(twofold, needed, summaries + from) | (ReachedInTwo(twofold, needed, summaries + from + 2) << 8);
+    // The bound reaches need where the differences are at most total - 2 need (at most
+    // 32 * 255, so 16-bit words hold them).
+    const __m128i most = _mm_set1_epi16(static_cast<short>(total - 2 * need));
+    for (; from + 8 <= end; from += 8) {
+        const __m128i differences =
+            _mm_hadd_epi16(_mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from), DifferencesOfTwo(twofold, summaries + from + 2)),
+                           _mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from + 4), DifferencesOfTwo(twofold, summaries + from + 6)));
+        const __m128i over = _mm_cmpgt_epi16(differences, most);
+        unsigned reached = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(over, over))) & 0xFFu;
+        reached ^= 0xFFu;
         while (reached != 0) {
-            *passed++ = from + static_cast<std::uint32_t>(__builtin_ctz(reached) / 4);
+            *passed++ = from + static_cast<std::uint32_t>(__builtin_ctz(reached));
             reached &= reached - 1;
         }
     }
-    return ScanSummaries(head, summaries, from, end, need, passed);
+    return ScanSummaries(head, summaries, from, end, need, total, passed);
 }
 
 SummaryScan PickSummaryScan(unsigned vectorBits) {
@@ -414,6 +421,107 @@ public:
     // characters take slots 1, 2, ... so the tables stay small whatever the alphabet.
     Comparer(const Corpus& corpus, const LengthRule& rule, bool countBounds)
         : corpus_(corpus), rule_(rule), countBounds_(countBounds), slotOf_(corpus.AlphabetSize(), 0) {}
+
+    // CollectSimilar for several heads at once, into *members[k] for positions[k]. One pass over
+    // each length's candidates serves every head whose partners have that length: a chunk of
+    // summaries is read from memory once and scanned from the cache for each head, instead of
+    // being streamed again for every head.
+    void CollectSimilarBlock(const std::uint32_t* positions, std::size_t count, const TakenFlags& taken,
+                             std::vector<std::uint32_t>* const* members) {
+        const std::uint32_t* indexes = corpus_.IndexData();
+        const CountSummary* summaries = &corpus_.SummaryAt(0);
+        const Histogram* histograms = &corpus_.HistogramAt(0);
+        block_.clear();
+        std::size_t lowest = SIZE_MAX;
+        std::size_t highest = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t position = positions[k];
+            const std::uint8_t usable = countBounds_ ? corpus_.UsableCounts(position) : 0;
+            // A head whose counts do not fit the summaries checks each candidate on its own.
+            if ((usable & SummaryUsable) == 0) {
+                CollectSimilar(position, taken, *members[k]);
+                continue;
+            }
+            BlockHead blockHead;
+            blockHead.position = position;
+            blockHead.head = corpus_.IndexAt(position);
+            blockHead.length = corpus_.LengthAt(position);
+            blockHead.shortest = rule_.ShortestPartner(blockHead.length);
+            blockHead.longest = std::min(rule_.LongestPartner(blockHead.length), corpus_.LongestComparable());
+            blockHead.histogramUsable = (usable & HistogramUsable) != 0;
+            blockHead.members = members[k];
+            if (blockHead.shortest > blockHead.longest) {
+                FinishHead(blockHead.position, nullptr, 0, taken, *blockHead.members);
+                continue;
+            }
+            lowest = std::min(lowest, blockHead.shortest);
+            highest = std::max(highest, blockHead.longest);
+            block_.push_back(blockHead);
+        }
+        if (block_.empty()) return;
+        if (survivors_.size() < block_.size()) survivors_.resize(block_.size());
+        for (std::size_t k = 0; k < block_.size(); ++k) survivors_[k].clear();
+
+        struct Active {
+            std::size_t k;
+            std::uint32_t begin;
+            std::size_t need;
+        };
+        Active active[MaxBlock];
+        for (std::size_t partnerLength = lowest; partnerLength <= highest; ++partnerLength) {
+            const std::uint32_t start = corpus_.LengthStart(partnerLength);
+            const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
+            if (start == end) continue;
+            std::size_t activeCount = 0;
+            std::uint32_t from = end;
+            for (std::size_t k = 0; k < block_.size(); ++k) {
+                const BlockHead& blockHead = block_[k];
+                if (partnerLength < blockHead.shortest || partnerLength > blockHead.longest) continue;
+                // Within one length the positions follow the list order: start after the head.
+                const std::uint32_t begin =
+                    static_cast<std::uint32_t>(std::upper_bound(indexes + start, indexes + end, blockHead.head) - indexes);
+                stats_.lengthMatched += end - begin;
+                if (begin == end) continue;
+                active[activeCount++] = {k, begin, rule_.Need(blockHead.length + partnerLength)};
+                from = std::min(from, begin);
+            }
+            for (; from < end; from += ScanChunk) {
+                const std::uint32_t to = std::min<std::uint32_t>(end, from + ScanChunk);
+                for (std::size_t a = 0; a < activeCount; ++a) {
+                    const std::uint32_t chunkFrom = std::max(from, active[a].begin);
+                    if (chunkFrom >= to) continue;
+                    const BlockHead& blockHead = block_[active[a].k];
+                    const std::size_t need = active[a].need;
+                    const std::uint32_t* passedEnd =
+                        scanSummaries_(corpus_.SummaryAt(blockHead.position), summaries, chunkFrom, to, need,
+                                       blockHead.length + partnerLength, passed_);
+                    stats_.countRejected += (to - chunkFrom) - static_cast<std::size_t>(passedEnd - passed_);
+                    auto& survivors = survivors_[active[a].k];
+                    if (!blockHead.histogramUsable) {
+                        survivors.insert(survivors.end(), static_cast<const std::uint32_t*>(passed_), passedEnd);
+                        continue;
+                    }
+                    // As with the summaries, a saturated candidate histogram still bounds rightly.
+                    // The passed candidates' lines are fetched all at once, before any is needed.
+                    const Histogram& headHistogram = corpus_.HistogramAt(blockHead.position);
+                    for (const std::uint32_t* at = passed_; at != passedEnd; ++at) __builtin_prefetch(&histograms[*at]);
+                    for (const std::uint32_t* at = passed_; at != passedEnd; ++at) {
+                        if (CountBound(headHistogram, histograms[*at]) < need) {
+                            ++stats_.countRejected;
+                        } else {
+                            survivors.push_back(*at);
+                        }
+                    }
+                }
+            }
+        }
+        for (std::size_t k = 0; k < block_.size(); ++k) {
+            FinishHead(block_[k].position, survivors_[k].data(), survivors_[k].size(), taken, *block_[k].members);
+        }
+    }
+
+    // The most heads of one block.
+    static constexpr std::size_t MaxBlock = 64;
 
     // The later, not yet taken sentences similar to the head at this position, ascending.
     void CollectSimilar(std::uint32_t position, const TakenFlags& taken, std::vector<std::uint32_t>& members) {
@@ -483,7 +591,7 @@ public:
             // all at once, before any is needed.
             for (std::uint32_t from = begin; from < end;) {
                 const std::uint32_t to = std::min<std::uint32_t>(end, from + ScanChunk);
-                const std::uint32_t* passedEnd = scanSummaries_(headSummary, summaries, from, to, need, passed_);
+                const std::uint32_t* passedEnd = scanSummaries_(headSummary, summaries, from, to, need, length + partnerLength, passed_);
                 countRejected += (to - from) - static_cast<std::size_t>(passedEnd - passed_);
                 from = to;
                 if (!histogramUsable) {
@@ -661,6 +769,57 @@ public:
     }
 
 private:
+    struct BlockHead {
+        std::uint32_t position;
+        std::uint32_t head;
+        std::size_t length;
+        std::size_t shortest;
+        std::size_t longest;
+        bool histogramUsable;
+        std::vector<std::uint32_t>* members;
+    };
+
+    // The LCS for the candidates that passed the count bounds against the head at this position
+    // (ascending positions), into members, ascending by index.
+    void FinishHead(std::uint32_t position, const std::uint32_t* survivors, std::size_t count, const TakenFlags& taken,
+                    std::vector<std::uint32_t>& members) {
+        members.clear();
+        const std::size_t length = corpus_.LengthAt(position);
+        bool patternBuilt = false;
+        std::size_t partnerLength = 0;
+        std::uint32_t nextLength = 0;
+        std::size_t need = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t candidate = survivors[k];
+            if (taken.IsTaken(candidate)) {
+                ++stats_.taken;
+                continue;
+            }
+            if (candidate >= nextLength) {
+                partnerLength = corpus_.LengthAt(candidate);
+                nextLength = corpus_.LengthStart(partnerLength + 1);
+                need = rule_.Need(length + partnerLength);
+            }
+            ++stats_.lcsRuns;
+            if (!patternBuilt) {
+                SetPattern(position, true);
+                patternBuilt = true;
+            }
+            if (lanes_ && !maskless_ && LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows) {
+                waiting_[waitingCount_++] = {candidate, partnerLength, need};
+                if (waitingCount_ == LcsLanes) DecideWaiting(position, members);
+                continue;
+            }
+            if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) members.push_back(corpus_.IndexAt(candidate));
+        }
+        if (waitingCount_ != 0) DecideWaiting(position, members);
+        if (patternBuilt) SetPattern(position, false);
+        std::sort(members.begin(), members.end());
+        stats_.similar += members.size();
+        ++stats_.headsComputed;
+    }
+
+private:
     // The candidates waiting for the lanes against the head at this position; the similar ones
     // join members.
     void DecideWaiting(std::uint32_t position, std::vector<std::uint32_t>& members) {
@@ -770,6 +929,8 @@ private:
     // Candidates scanned at a time; those passing their summaries wait in passed_.
     static constexpr std::uint32_t ScanChunk = 256;
     std::uint32_t passed_[ScanChunk];
+    std::vector<BlockHead> block_;                       // the heads of the block being computed
+    std::vector<std::vector<std::uint32_t>> survivors_;  // per head of the block, past the count bounds
     bool lanes_ = HasLcsLanes();
     std::vector<std::uint64_t> laneTable_;  // LcsAtLeastEight's masks
     struct Waiting {
@@ -805,20 +966,33 @@ public:
 
     // Claims the next head if it lies within the window and computes it; false when there is none.
     bool ComputeNext(Comparer& comparer) {
-        std::uint32_t head = next_.load(std::memory_order_relaxed);
+        std::uint32_t first = next_.load(std::memory_order_relaxed);
+        std::uint32_t take = 0;
         do {
-            if (head >= count_ || head >= replayed_.load(std::memory_order_acquire) + Window) return false;
-        } while (!next_.compare_exchange_weak(head, head + 1, std::memory_order_relaxed));
-        Slot& slot = slots_[head % Window];
-        const std::uint32_t position = corpus_.PositionOf(head);
-        slot.computed = position != NoPosition && !taken_.IsTaken(position);
-        if (slot.computed) {
-            comparer.CollectSimilar(position, taken_, slot.members);
-        } else {
+            const std::uint64_t limit =
+                std::min<std::uint64_t>(count_, std::uint64_t{replayed_.load(std::memory_order_acquire)} + Window);
+            if (first >= limit) return false;
+            take = static_cast<std::uint32_t>(std::min<std::uint64_t>(Comparer::MaxBlock, limit - first));
+        } while (!next_.compare_exchange_weak(first, first + take, std::memory_order_relaxed));
+        std::uint32_t positions[Comparer::MaxBlock];
+        std::vector<std::uint32_t>* members[Comparer::MaxBlock];
+        std::size_t computing = 0;
+        for (std::uint32_t head = first; head < first + take; ++head) {
+            Slot& slot = slots_[head % Window];
+            const std::uint32_t position = corpus_.PositionOf(head);
+            slot.computed = position != NoPosition && !taken_.IsTaken(position);
             slot.members.clear();
+            if (slot.computed) {
+                positions[computing] = position;
+                members[computing++] = &slot.members;
+            }
         }
-        slot.readyFor.store(head + 1, std::memory_order_release);
-        slot.readyFor.notify_all();
+        comparer.CollectSimilarBlock(positions, computing, taken_, members);
+        for (std::uint32_t head = first; head < first + take; ++head) {
+            Slot& slot = slots_[head % Window];
+            slot.readyFor.store(head + 1, std::memory_order_release);
+            slot.readyFor.notify_all();
+        }
         return true;
     }
 
