@@ -521,102 +521,37 @@ public:
     }
 
     // The most heads of one block.
-    static constexpr std::size_t MaxBlock = 64;
+    static constexpr std::size_t MaxBlock = 32;
 
-    // The later, not yet taken sentences similar to the head at this position, ascending.
+    // The later, not yet taken sentences similar to the head at this position, ascending, for a
+    // head whose counts do not fit the summaries (or when the count bounds are off): every
+    // candidate checked on its own, by the 64 bins where both sides' counts fit them.
     void CollectSimilar(std::uint32_t position, const TakenFlags& taken, std::vector<std::uint32_t>& members) {
-        members.clear();
         const std::uint32_t head = corpus_.IndexAt(position);
         const std::size_t length = corpus_.LengthAt(position);
         const std::size_t shortest = rule_.ShortestPartner(length);
         const std::size_t longest = std::min(rule_.LongestPartner(length), corpus_.LongestComparable());
-        const CountSummary headSummary = corpus_.SummaryAt(position);
-        const Histogram headHistogram = corpus_.HistogramAt(position);
+        const Histogram& headHistogram = corpus_.HistogramAt(position);
         const std::uint8_t headUsable = countBounds_ ? corpus_.UsableCounts(position) : 0;
-        // Everything the inner loop reads, in locals: the loop must not reread shared objects.
         const std::uint32_t* indexes = corpus_.IndexData();
-        const CountSummary* summaries = &corpus_.SummaryAt(0);
-        const Histogram* histograms = &corpus_.HistogramAt(0);
-        const std::uint8_t* usableCounts = &corpus_.UsableCounts(0);
-        std::size_t lengthMatched = 0;
-        std::size_t takenSkipped = 0;
-        std::size_t countRejected = 0;
-        std::size_t lcsRuns = 0;
-        bool patternBuilt = false;
-        // A later candidate of a fitting length that passed the count bounds: skipped if taken,
-        // else the LCS.
-        auto decide = [&](std::uint32_t candidate, std::size_t partnerLength, std::size_t need) {
-            if (taken.IsTaken(candidate)) {
-                ++takenSkipped;
-                return;
-            }
-            ++lcsRuns;
-            if (!patternBuilt) {
-                SetPattern(position, true);
-                patternBuilt = true;
-            }
-            if (lanes_ && !maskless_ && LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows) {
-                // Eight at a time in the lanes of one vector, whatever their lengths.
-                waiting_[waitingCount_++] = {candidate, partnerLength, need};
-                if (waitingCount_ == LcsLanes) DecideWaiting(position, members);
-                return;
-            }
-            if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) members.push_back(indexes[candidate]);
-        };
-        const bool histogramUsable = (headUsable & HistogramUsable) != 0;
-        // The same for a head whose counts do not fit the summaries: each candidate in turn.
-        auto consider = [&](std::uint32_t candidate, std::size_t partnerLength, std::size_t need) {
-            const std::uint8_t usable = headUsable & usableCounts[candidate];
-            if (((usable & SummaryUsable) != 0 && CountBound(headSummary, summaries[candidate]) < need) ||
-                ((usable & HistogramUsable) != 0 && CountBound(headHistogram, histograms[candidate]) < need)) {
-                ++countRejected;
-                return;
-            }
-            decide(candidate, partnerLength, need);
-        };
+        auto& survivors = oneByOne_;
+        survivors.clear();
         for (std::size_t partnerLength = shortest; partnerLength <= longest; ++partnerLength) {
             const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
-            // Within one length the positions follow the list order: start after the head.
             const std::uint32_t begin = static_cast<std::uint32_t>(
                 std::upper_bound(indexes + corpus_.LengthStart(partnerLength), indexes + end, head) - indexes);
             const std::size_t need = rule_.Need(length + partnerLength);
-            lengthMatched += end - begin;
-            if ((headUsable & SummaryUsable) == 0) {
-                for (std::uint32_t candidate = begin; candidate < end; ++candidate) consider(candidate, partnerLength, need);
-                continue;
-            }
-            // A candidate's summary may have saturated bins; against a head whose counts all fit,
-            // min(head, 255) is still the true minimum, so the scan needs no per-candidate check.
-            // The same holds for the histograms, whose lines the passed candidates fetch first,
-            // all at once, before any is needed.
-            for (std::uint32_t from = begin; from < end;) {
-                const std::uint32_t to = std::min<std::uint32_t>(end, from + ScanChunk);
-                const std::uint32_t* passedEnd = scanSummaries_(headSummary, summaries, from, to, need, length + partnerLength, passed_);
-                countRejected += (to - from) - static_cast<std::size_t>(passedEnd - passed_);
-                from = to;
-                if (!histogramUsable) {
-                    for (const std::uint32_t* at = passed_; at != passedEnd; ++at) decide(*at, partnerLength, need);
+            stats_.lengthMatched += end - begin;
+            for (std::uint32_t candidate = begin; candidate < end; ++candidate) {
+                if ((headUsable & corpus_.UsableCounts(candidate) & HistogramUsable) != 0 &&
+                    CountBound(headHistogram, corpus_.HistogramAt(candidate)) < need) {
+                    ++stats_.countRejected;
                     continue;
                 }
-                for (const std::uint32_t* at = passed_; at != passedEnd; ++at) __builtin_prefetch(&histograms[*at]);
-                for (const std::uint32_t* at = passed_; at != passedEnd; ++at) {
-                    if (CountBound(headHistogram, histograms[*at]) < need) {
-                        ++countRejected;
-                        continue;
-                    }
-                    decide(*at, partnerLength, need);
-                }
+                survivors.push_back(candidate);
             }
         }
-        if (waitingCount_ != 0) DecideWaiting(position, members);
-        if (patternBuilt) SetPattern(position, false);
-        std::sort(members.begin(), members.end());
-        stats_.lengthMatched += lengthMatched;
-        stats_.taken += takenSkipped;
-        stats_.countRejected += countRejected;
-        stats_.lcsRuns += lcsRuns;
-        stats_.similar += members.size();
-        ++stats_.headsComputed;
+        FinishHead(position, survivors.data(), survivors.size(), taken, members);
     }
 
     // The band of the most similar earlier sentence of the one at this position. Partner lengths
@@ -931,6 +866,7 @@ private:
     std::uint32_t passed_[ScanChunk];
     std::vector<BlockHead> block_;                       // the heads of the block being computed
     std::vector<std::vector<std::uint32_t>> survivors_;  // per head of the block, past the count bounds
+    std::vector<std::uint32_t> oneByOne_;                // CollectSimilar's survivors
     bool lanes_ = HasLcsLanes();
     std::vector<std::uint64_t> laneTable_;  // LcsAtLeastEight's masks
     struct Waiting {

@@ -368,9 +368,10 @@ TEST(ComparisonEngine, GroupsMatchThePairLoopOnRandomLists) {
 
 TEST(ComparisonEngine, GroupsMatchThePairLoopAtEveryVectorWidth) {
     // Hundreds of candidates of one length, so that the count scan runs over several chunks and
-    // ends in partial steps; near-copies among them; and long runs of one character, whose counts
-    // saturate a bin. "a" x 200 and "a" x 280 + "b" are similar (LCS 200 of a needed 196), which
-    // holds only if the saturated count still bounds rightly.
+    // ends in partial steps, for blocks of heads of many lengths; near-copies among them; and long
+    // runs of one character, whose counts saturate a bin. "a" x 200 and "a" x 280 + "b" are
+    // similar (LCS 200 of a needed 196), which holds only if the saturated count still bounds
+    // rightly; "c" x 300 + "a" x 10 heads a group while its own counts do not fit the summaries.
     Generator generate(404);
     SentenceList list;
     const std::u16string base = generate.Text(40, u'a', 12);
@@ -386,11 +387,15 @@ TEST(ComparisonEngine, GroupsMatchThePairLoopAtEveryVectorWidth) {
         if (i == 300) list.push_back(std::u16string(200, u'a'));
         if (i == 600) list.push_back(std::u16string(280, u'a') + u"b");
         if (i == 700) list.push_back(std::u16string(300, u'c') + std::u16string(10, u'a'));
+        if (i == 800) list.push_back(std::u16string(290, u'c') + std::u16string(12, u'a'));
     }
     const auto expected = FindSimilarGroupsByPairs(list, nullptr);
     const auto longRuns = std::find_if(expected.begin(), expected.end(), [](const SentenceGroup& g) { return g.head == 301; });
     ASSERT_NE(longRuns, expected.end());
     EXPECT_EQ(longRuns->members, (std::vector<std::uint32_t>{602}));
+    const auto unfitting = std::find_if(expected.begin(), expected.end(), [](const SentenceGroup& g) { return g.head == 703; });
+    ASSERT_NE(unfitting, expected.end());
+    EXPECT_EQ(unfitting->members, (std::vector<std::uint32_t>{804}));
     for (unsigned vectorBits : {512u, 256u, 128u}) {
         for (unsigned threads : {1u, 2u}) {
             SCOPED_TRACE(std::to_string(vectorBits) + " bits, " + std::to_string(threads) + " threads");
