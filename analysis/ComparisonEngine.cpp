@@ -948,7 +948,12 @@ public:
     // The calling thread's loop: replay each head in order, helping with the computing while the
     // next head is not ready.
     std::vector<SentenceGroup> Replay(Comparer& comparer, const HeadCallback& onHead) {
+        // At most one group per sentence that can head one: reserved at once, since doubling a
+        // vector of a million groups holds both sizes for a moment.
+        std::size_t possibleHeads = 0;
+        for (std::uint32_t head = 0; head < count_; ++head) possibleHeads += CanHead(head) ? 1 : 0;
         std::vector<SentenceGroup> groups;
+        groups.reserve(possibleHeads);
         for (std::uint32_t head = 0; head < count_;) {
             Slot& slot = slots_[head % Window];
             const std::uint32_t ready = slot.readyFor.load(std::memory_order_acquire);
@@ -982,8 +987,10 @@ private:
         bool computed = false;
     };
 
+    bool CanHead(std::uint32_t head) const { return !sentences_[head].empty() && firstOf_[head] == head; }
+
     void Apply(std::uint32_t head, const Slot& slot, std::vector<SentenceGroup>& groups) {
-        if (sentences_[head].empty() || firstOf_[head] != head) return;
+        if (!CanHead(head)) return;
         const std::uint32_t position = corpus_.PositionOf(head);
         if (position != NoPosition && taken_.IsTaken(position)) {
             wastedHeads_ += slot.computed ? 1 : 0;  // taken while it was being computed ahead
@@ -1097,23 +1104,28 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
     const std::vector<std::uint32_t> firstOf = FirstOccurrences(sentences, options.rule.maxTotal);
     const std::vector<std::uint8_t> copies = LaterCopies(firstOf);
     const bool anyCopy = std::find(copies.begin(), copies.end(), 1) != copies.end();
-    const Corpus corpus(sentences, rule, false, &copies);
-    HeadPipeline pipeline(sentences, corpus, firstOf);
-    Comparer comparer(corpus, rule, options.countBounds);
-    comparer.LimitVectors(options.vectorBits);
-    Workers workers(pipeline);
-    const unsigned threads = ThreadCount(options, sentences.size());
-    if (threads > 1) workers.Start(threads - 1, corpus, rule, options.countBounds, options.vectorBits);
-    auto groups = pipeline.Replay(comparer, onHead);
-    workers.Finish();
-    if (anyCopy) AddCopies(firstOf, groups);
-    if (options.stats != nullptr) {
-        ComparisonStats total;
-        Workers::AddTo(total, comparer.Stats());
-        workers.AddStats(total);
-        total.headsWasted = pipeline.WastedHeads();
-        *options.stats = total;
+    std::vector<SentenceGroup> groups;
+    {
+        // The comparison's own copy of the text and its counts are gone before the copies are
+        // added, so that their memory and the groups' growth do not add up.
+        const Corpus corpus(sentences, rule, false, &copies);
+        HeadPipeline pipeline(sentences, corpus, firstOf);
+        Comparer comparer(corpus, rule, options.countBounds);
+        comparer.LimitVectors(options.vectorBits);
+        Workers workers(pipeline);
+        const unsigned threads = ThreadCount(options, sentences.size());
+        if (threads > 1) workers.Start(threads - 1, corpus, rule, options.countBounds, options.vectorBits);
+        groups = pipeline.Replay(comparer, onHead);
+        workers.Finish();
+        if (options.stats != nullptr) {
+            ComparisonStats total;
+            Workers::AddTo(total, comparer.Stats());
+            workers.AddStats(total);
+            total.headsWasted = pipeline.WastedHeads();
+            *options.stats = total;
+        }
     }
+    if (anyCopy) AddCopies(firstOf, groups);
     return groups;
 }
 
