@@ -287,13 +287,14 @@ private:
 // The scan of the band search over the 64-bin counts: the first candidate in [from, end) that the
 // bound does not reject (end if none), with the rejected ones counted. Nearly all candidates are
 // rejected, so the loop runs long between calls.
+// total: the head's length and the candidates' together.
 using HistogramScan = std::uint32_t (*)(const Histogram& head, const Histogram* histograms, const std::uint8_t* usable,
                                         std::uint8_t headUsable, std::uint32_t from, std::uint32_t end, std::size_t need,
-                                        std::size_t& rejected);
+                                        std::size_t total, std::size_t& rejected);
 
 std::uint32_t ScanHistograms(const Histogram& head, const Histogram* histograms, const std::uint8_t* usable,
                              std::uint8_t headUsable, std::uint32_t from, std::uint32_t end, std::size_t need,
-                             std::size_t& rejected) {
+                             std::size_t /*total*/, std::size_t& rejected) {
     std::size_t count = 0;
     for (; from < end; ++from) {
         if ((headUsable & usable[from] & HistogramUsable) == 0 || CountBound(head, histograms[from]) >= need) break;
@@ -309,7 +310,7 @@ std::uint32_t ScanHistograms(const Histogram& head, const Histogram* histograms,
 __attribute__((target("avx2"))) std::uint32_t ScanHistogramsAvx2(const Histogram& head, const Histogram* histograms,
                                                                   const std::uint8_t* usable, std::uint8_t headUsable,
                                                                   std::uint32_t from, std::uint32_t end, std::size_t need,
-                                                                  std::size_t& rejected) {
+                                                                  std::size_t /*total*/, std::size_t& rejected) {
     static_assert(Histogram::BinCount == 64, "two vectors of 32 bins");
     const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts));
     const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts + 32));
@@ -330,11 +331,60 @@ __attribute__((target("avx2"))) std::uint32_t ScanHistogramsAvx2(const Histogram
     return from;
 }
 
+// The band search's 64-bin scan for processors with 512-bit vectors: every candidate in [from, end)
+// that the bound lets through, appended to passed (which has room for end - from more). One
+// vector per candidate, eight per step, the bound taken as (m + n - sum of |h - c|) / 2 as in the
+// grouping's summary scan. Only for a head whose counts fit; a candidate's saturated bins then
+// only loosen the bound, so no candidate needs its own check.
+using HistogramCollect = std::uint32_t* (*)(const Histogram& head, const Histogram* histograms, std::uint32_t from,
+                                            std::uint32_t end, std::size_t need, std::size_t total,
+                                            std::uint32_t* passed);
+
+__attribute__((target("avx512f,avx512bw"))) inline __m128i HistogramDifferences(__m512i head, const Histogram& candidate) {
+    return _mm512_maskz_cvtepi64_epi16(0xFF, _mm512_sad_epu8(head, _mm512_load_si512(candidate.counts)));
+}
+
+__attribute__((target("avx512f,avx512bw"))) std::uint32_t* CollectHistogramsAvx512(
+    const Histogram& head, const Histogram* histograms, std::uint32_t from, std::uint32_t end, std::size_t need,
+    std::size_t total, std::uint32_t* passed) {
+    static_assert(Histogram::BinCount == 64, "one vector of 64 bins");
+    const __m512i counts = _mm512_load_si512(head.counts);
+    // At most 64 * 255 = 16,320: 16-bit words hold the sums.
+    const __m128i most = _mm_set1_epi16(static_cast<short>(total - 2 * need));
+    for (; from + 8 <= end; from += 8) {
+        const Histogram* eight = histograms + from;
+        const __m128i pairs[4] = {
+            _mm_hadd_epi16(HistogramDifferences(counts, eight[0]), HistogramDifferences(counts, eight[1])),
+            _mm_hadd_epi16(HistogramDifferences(counts, eight[2]), HistogramDifferences(counts, eight[3])),
+            _mm_hadd_epi16(HistogramDifferences(counts, eight[4]), HistogramDifferences(counts, eight[5])),
+            _mm_hadd_epi16(HistogramDifferences(counts, eight[6]), HistogramDifferences(counts, eight[7]))};
+        const __m128i differences =
+            _mm_hadd_epi16(_mm_hadd_epi16(pairs[0], pairs[1]), _mm_hadd_epi16(pairs[2], pairs[3]));
+        const __m128i over = _mm_cmpgt_epi16(differences, most);
+        unsigned reached = (static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(over, over))) & 0xFFu) ^ 0xFFu;
+        while (reached != 0) {
+            *passed++ = from + static_cast<std::uint32_t>(__builtin_ctz(reached));
+            reached &= reached - 1;
+        }
+    }
+    for (; from < end; ++from) {
+        if (CountBound(head, histograms[from]) >= need) *passed++ = from;
+    }
+    return passed;
+}
+
+HistogramCollect PickHistogramCollect(unsigned vectorBits) {
+    return vectorBits >= 512 && __builtin_cpu_supports("avx512bw") ? CollectHistogramsAvx512 : nullptr;
+}
+
 HistogramScan PickHistogramScan(unsigned vectorBits) {
     return vectorBits >= 256 && __builtin_cpu_supports("avx2") ? ScanHistogramsAvx2 : ScanHistograms;
 }
 #else
 HistogramScan PickHistogramScan(unsigned) { return ScanHistograms; }
+using HistogramCollect = std::uint32_t* (*)(const Histogram&, const Histogram*, std::uint32_t, std::uint32_t, std::size_t,
+                                            std::size_t, std::uint32_t*);
+HistogramCollect PickHistogramCollect(unsigned) { return nullptr; }
 #endif
 
 // The grouping's scan over the 32-bin summaries of one length's candidates: the candidates in
@@ -676,17 +726,36 @@ public:
                         climb(compared[k], IsLcsAtLeast(length, corpus_.TextAt(compared[k]), partnerLength, need), need);
                     }
                 };
-                for (std::uint32_t candidate = begin; band > best; ++candidate) {
-                    std::size_t rejected = 0;
-                    candidate = scanHistograms_(headHistogram, histograms, usableCounts, headUsable, candidate, end, need, rejected);
-                    stats_.countRejected += rejected;
-                    if (candidate >= end) break;
+                auto pass = [&](std::uint32_t candidate) {
                     if ((headUsable & usableCounts[candidate] & WideUsable) != 0) {
                         const char* counts = reinterpret_cast<const char*>(wide[candidate].counts);
                         for (std::size_t line = 0; line < sizeof(WideHistogram); line += 64) __builtin_prefetch(counts + line);
                     }
                     passed[waiting++] = candidate;
                     if (waiting == Batch) decide();
+                };
+                if (collectHistograms_ != nullptr && (headUsable & HistogramUsable) != 0) {
+                    // A chunk at a time. A band reached within a chunk raises the need for the
+                    // rest, which the later checks apply: candidates let through by the lower one
+                    // cost only those checks.
+                    for (std::uint32_t from = begin; from < end && band > best;) {
+                        const std::uint32_t to = std::min<std::uint32_t>(end, from + ScanChunk);
+                        const std::uint32_t* passedEnd =
+                            collectHistograms_(headHistogram, histograms, from, to, need, length + partnerLength, passed_);
+                        stats_.countRejected += (to - from) - static_cast<std::size_t>(passedEnd - passed_);
+                        from = to;
+                        for (const std::uint32_t* at = passed_; at != passedEnd && band > best; ++at) pass(*at);
+                    }
+                    decide();
+                    continue;
+                }
+                for (std::uint32_t candidate = begin; band > best; ++candidate) {
+                    std::size_t rejected = 0;
+                    candidate = scanHistograms_(headHistogram, histograms, usableCounts, headUsable, candidate, end, need,
+                                                length + partnerLength, rejected);
+                    stats_.countRejected += rejected;
+                    if (candidate >= end) break;
+                    pass(candidate);
                 }
                 decide();
             }
@@ -699,6 +768,7 @@ public:
     // At most vectors of this many bits where the processor has wider ones.
     void LimitVectors(unsigned vectorBits) {
         scanHistograms_ = PickHistogramScan(vectorBits);
+        collectHistograms_ = PickHistogramCollect(vectorBits);
         scanSummaries_ = PickSummaryScan(vectorBits);
         lanes_ = vectorBits >= 512 && HasLcsLanes();
     }
@@ -860,6 +930,7 @@ private:
     const LengthRule& rule_;
     const bool countBounds_;
     HistogramScan scanHistograms_ = PickHistogramScan(512);
+    HistogramCollect collectHistograms_ = PickHistogramCollect(512);
     SummaryScan scanSummaries_ = PickSummaryScan(512);
     // Candidates scanned at a time; those passing their summaries wait in passed_.
     static constexpr std::uint32_t ScanChunk = 256;
