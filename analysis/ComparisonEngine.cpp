@@ -287,14 +287,13 @@ private:
 // The scan of the band search over the 64-bin counts: the first candidate in [from, end) that the
 // bound does not reject (end if none), with the rejected ones counted. Nearly all candidates are
 // rejected, so the loop runs long between calls.
-// total: the head's length and the candidates' together.
 using HistogramScan = std::uint32_t (*)(const Histogram& head, const Histogram* histograms, const std::uint8_t* usable,
                                         std::uint8_t headUsable, std::uint32_t from, std::uint32_t end, std::size_t need,
-                                        std::size_t total, std::size_t& rejected);
+                                        std::size_t& rejected);
 
 std::uint32_t ScanHistograms(const Histogram& head, const Histogram* histograms, const std::uint8_t* usable,
                              std::uint8_t headUsable, std::uint32_t from, std::uint32_t end, std::size_t need,
-                             std::size_t /*total*/, std::size_t& rejected) {
+                             std::size_t& rejected) {
     std::size_t count = 0;
     for (; from < end; ++from) {
         if ((headUsable & usable[from] & HistogramUsable) == 0 || CountBound(head, histograms[from]) >= need) break;
@@ -310,7 +309,7 @@ std::uint32_t ScanHistograms(const Histogram& head, const Histogram* histograms,
 __attribute__((target("avx2"))) std::uint32_t ScanHistogramsAvx2(const Histogram& head, const Histogram* histograms,
                                                                   const std::uint8_t* usable, std::uint8_t headUsable,
                                                                   std::uint32_t from, std::uint32_t end, std::size_t need,
-                                                                  std::size_t /*total*/, std::size_t& rejected) {
+                                                                  std::size_t& rejected) {
     static_assert(Histogram::BinCount == 64, "two vectors of 32 bins");
     const __m256i low = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts));
     const __m256i high = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts + 32));
@@ -751,8 +750,7 @@ public:
                 }
                 for (std::uint32_t candidate = begin; band > best; ++candidate) {
                     std::size_t rejected = 0;
-                    candidate = scanHistograms_(headHistogram, histograms, usableCounts, headUsable, candidate, end, need,
-                                                length + partnerLength, rejected);
+                    candidate = scanHistograms_(headHistogram, histograms, usableCounts, headUsable, candidate, end, need, rejected);
                     stats_.countRejected += rejected;
                     if (candidate >= end) break;
                     pass(candidate);
