@@ -68,9 +68,10 @@ private:
 
 // Character counts per sentence, characters folded into bins. The sum over bins of the smaller
 // count bounds the LCS from above, since every matched pair of characters falls into one bin. Two
-// sizes: 32 bins reject nearly all pairs while reading half the memory (16 bins let through a quarter
-// of the English pairs, 32 bins about a twentieth); 64 bins reject most of the rest. Frequent characters get bins of their own (ids are handed
-// out by falling frequency); rare ones share.
+// sizes: 32 bins reject nearly all pairs while reading half the memory (16 bins let through a
+// quarter of the English pairs, 32 bins about a twentieth); 64 bins reject most of the rest.
+// Frequent characters get bins of their own (ids are handed out by falling frequency); rare ones
+// share.
 template <std::size_t Bins>
 struct alignas(Bins) CharacterCounts {
     static constexpr std::size_t BinCount = Bins;
@@ -348,8 +349,9 @@ __attribute__((target("avx512f,avx512bw"))) std::uint32_t* CollectHistogramsAvx5
     std::size_t total, std::uint32_t* passed) {
     static_assert(Histogram::BinCount == 64, "one vector of 64 bins");
     const __m512i counts = _mm512_load_si512(head.counts);
-    // At most 64 * 255 = 16,320: 16-bit words hold the sums.
-    const __m128i most = _mm_set1_epi16(static_cast<short>(total - 2 * need));
+    // The sums are at most 64 * 255 = 16,320 and fit 16-bit words; so does the limit, capped.
+    if (2 * need > total) return passed;
+    const __m128i most = _mm_set1_epi16(static_cast<short>(std::min<std::size_t>(total - 2 * need, 0x7FFF)));
     for (; from + 8 <= end; from += 8) {
         const Histogram* eight = histograms + from;
         const __m128i pairs[4] = {
@@ -415,8 +417,8 @@ __attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSumm
         const __m256i sums = _mm256_sad_epu8(
             _mm256_min_epu8(counts, _mm256_load_si256(reinterpret_cast<const __m256i*>(summaries[from].counts))), zero);
         const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        const std::size_t bound = static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
-        if (bound >= need) *passed++ = from;
+        const __m128i bound = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
+        if (static_cast<std::size_t>(_mm_cvtsi128_si64(bound)) >= need) *passed++ = from;
     }
     return passed;
 }
@@ -437,14 +439,18 @@ KELVORA_SCAN_TARGET inline __m128i DifferencesOfTwo(__m512i twofold, const Count
 KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head, const CountSummary* summaries,
                                                        std::uint32_t from, std::uint32_t end, std::size_t need,
                                                        std::size_t total, std::uint32_t* passed) {
-    const __m512i twofold = _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts)));
-    // The bound reaches need where the differences are at most total - 2 need (at most
-    // 32 * 255, so 16-bit words hold them).
-    const __m128i most = _mm_set1_epi16(static_cast<short>(total - 2 * need));
+    const __m512i twofold =
+        _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts)));
+    // The bound reaches need where the differences are at most total - 2 need. They are at most
+    // 32 * 255 and fit 16-bit words; so does the limit, capped.
+    if (2 * need > total) return passed;
+    const __m128i most = _mm_set1_epi16(static_cast<short>(std::min<std::size_t>(total - 2 * need, 0x7FFF)));
     for (; from + 8 <= end; from += 8) {
-        const __m128i differences =
-            _mm_hadd_epi16(_mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from), DifferencesOfTwo(twofold, summaries + from + 2)),
-                           _mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from + 4), DifferencesOfTwo(twofold, summaries + from + 6)));
+        const __m128i low = _mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from),
+                                           DifferencesOfTwo(twofold, summaries + from + 2));
+        const __m128i high = _mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from + 4),
+                                            DifferencesOfTwo(twofold, summaries + from + 6));
+        const __m128i differences = _mm_hadd_epi16(low, high);
         const __m128i over = _mm_cmpgt_epi16(differences, most);
         unsigned reached = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(over, over))) & 0xFFu;
         reached ^= 0xFFu;
@@ -750,7 +756,8 @@ public:
                 }
                 for (std::uint32_t candidate = begin; band > best; ++candidate) {
                     std::size_t rejected = 0;
-                    candidate = scanHistograms_(headHistogram, histograms, usableCounts, headUsable, candidate, end, need, rejected);
+                    candidate =
+                        scanHistograms_(headHistogram, histograms, usableCounts, headUsable, candidate, end, need, rejected);
                     stats_.countRejected += rejected;
                     if (candidate >= end) break;
                     pass(candidate);
@@ -813,7 +820,9 @@ private:
                 if (waitingCount_ == LcsLanes) DecideWaiting(position, members);
                 continue;
             }
-            if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) members.push_back(corpus_.IndexAt(candidate));
+            if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
+                members.push_back(corpus_.IndexAt(candidate));
+            }
         }
         if (waitingCount_ != 0) DecideWaiting(position, members);
         if (patternBuilt) SetPattern(position, false);
