@@ -483,6 +483,8 @@ public:
     // being streamed again for every head.
     void CollectSimilarBlock(const std::uint32_t* positions, std::size_t count, const TakenFlags& taken,
                              std::vector<std::uint32_t>* const* members) {
+        // A block may hold no head to compute (all taken, or nothing comparable at all).
+        if (count == 0) return;
         const std::uint32_t* indexes = corpus_.IndexData();
         const CountSummary* summaries = &corpus_.SummaryAt(0);
         const Histogram* histograms = &corpus_.HistogramAt(0);

@@ -366,6 +366,21 @@ TEST(ComparisonEngine, GroupsMatchThePairLoopOnRandomLists) {
     }
 }
 
+TEST(ComparisonEngine, ListsWithNothingToCompare) {
+    // No sentence can be compared: the engine has no candidates at all, yet every head is reported.
+    const SentenceList lists[] = {{}, {u""}, {u"", u""}, {std::u16string(MaxComparedLength, u'a')},
+                                  {u"", std::u16string(MaxComparedLength, u'a'), u""}};
+    for (const auto& list : lists) {
+        SCOPED_TRACE(std::to_string(list.size()) + " sentences");
+        for (unsigned threads : {1u, 2u}) {
+            HeadRecord record;
+            ExpectSameGroups(FindSimilarGroupsFast(list, Recorder(record), ComparisonOptions{threads}),
+                             FindSimilarGroupsByPairs(list, nullptr));
+            EXPECT_EQ(record.heads.size(), list.size());
+        }
+    }
+}
+
 TEST(ComparisonEngine, GroupsMatchThePairLoopAtEveryVectorWidth) {
     // Hundreds of candidates of one length, so that the count scan runs over several chunks and
     // ends in partial steps, for blocks of heads of many lengths; near-copies among them; and long
