@@ -331,27 +331,53 @@ __attribute__((target("avx2"))) std::uint32_t ScanHistogramsAvx2(const Histogram
     return from;
 }
 
+// The 512-bit forms of the count scans (the band search's 64 bins, the grouping's summaries)
+// need no minimum per bin: as min(h, c) = (h + c - |h - c|) / 2, the bound is
+// (m + n - sum of |h - c|) / 2 for the head's and the candidate's totals m and n, and the sum of
+// absolute differences is one instruction. The candidate's total is taken as its length, which
+// exceeds the total of saturated counts and so only loosens the bound; against a head whose
+// counts fit, no candidate needs its own check. The masked forms of the intrinsics keep GCC 12
+// from warning about uninitialised values inside its own headers.
+#define KELVORA_SCAN_TARGET __attribute__((target("avx512f,avx512bw")))
+
+// The most the sums of |h - c| may be for the bound to reach need; false when no candidate can.
+// The sums are at most 64 * 255 and fit 16-bit words; so does the limit, capped.
+KELVORA_SCAN_TARGET inline bool DifferenceLimit(std::size_t need, std::size_t total, __m128i& most) {
+    if (2 * need > total) return false;
+    most = _mm_set1_epi16(static_cast<short>(std::min<std::size_t>(total - 2 * need, 0x7FFF)));
+    return true;
+}
+
+// Appends from + k to passed for each of the eight sums (16-bit words) that is at most `most`.
+KELVORA_SCAN_TARGET inline std::uint32_t* AppendWithin(__m128i differences, __m128i most, std::uint32_t from,
+                                                       std::uint32_t* passed) {
+    const __m128i over = _mm_cmpgt_epi16(differences, most);
+    unsigned reached = (static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(over, over))) & 0xFFu) ^ 0xFFu;
+    while (reached != 0) {
+        *passed++ = from + static_cast<std::uint32_t>(__builtin_ctz(reached));
+        reached &= reached - 1;
+    }
+    return passed;
+}
+
 // The band search's 64-bin scan for processors with 512-bit vectors: every candidate in [from, end)
-// that the bound lets through, appended to passed (which has room for end - from more). One
-// vector per candidate, eight per step, the bound taken as (m + n - sum of |h - c|) / 2 as in the
-// grouping's summary scan. Only for a head whose counts fit; a candidate's saturated bins then
-// only loosen the bound, so no candidate needs its own check.
+// that the bound lets through, appended to passed (which has room for end - from more); one vector
+// per candidate, eight per step. Only for a head whose counts fit.
 using HistogramCollect = std::uint32_t* (*)(const Histogram& head, const Histogram* histograms, std::uint32_t from,
                                             std::uint32_t end, std::size_t need, std::size_t total,
                                             std::uint32_t* passed);
 
-__attribute__((target("avx512f,avx512bw"))) inline __m128i HistogramDifferences(__m512i head, const Histogram& candidate) {
+KELVORA_SCAN_TARGET inline __m128i HistogramDifferences(__m512i head, const Histogram& candidate) {
     return _mm512_maskz_cvtepi64_epi16(0xFF, _mm512_sad_epu8(head, _mm512_load_si512(candidate.counts)));
 }
 
-__attribute__((target("avx512f,avx512bw"))) std::uint32_t* CollectHistogramsAvx512(
-    const Histogram& head, const Histogram* histograms, std::uint32_t from, std::uint32_t end, std::size_t need,
-    std::size_t total, std::uint32_t* passed) {
+KELVORA_SCAN_TARGET std::uint32_t* CollectHistogramsAvx512(const Histogram& head, const Histogram* histograms,
+                                                           std::uint32_t from, std::uint32_t end, std::size_t need,
+                                                           std::size_t total, std::uint32_t* passed) {
     static_assert(Histogram::BinCount == 64, "one vector of 64 bins");
     const __m512i counts = _mm512_load_si512(head.counts);
-    // The sums are at most 64 * 255 = 16,320 and fit 16-bit words; so does the limit, capped.
-    if (2 * need > total) return passed;
-    const __m128i most = _mm_set1_epi16(static_cast<short>(std::min<std::size_t>(total - 2 * need, 0x7FFF)));
+    __m128i most;
+    if (!DifferenceLimit(need, total, most)) return passed;
     for (; from + 8 <= end; from += 8) {
         const Histogram* eight = histograms + from;
         const __m128i pairs[4] = {
@@ -359,14 +385,8 @@ __attribute__((target("avx512f,avx512bw"))) std::uint32_t* CollectHistogramsAvx5
             _mm_hadd_epi16(HistogramDifferences(counts, eight[2]), HistogramDifferences(counts, eight[3])),
             _mm_hadd_epi16(HistogramDifferences(counts, eight[4]), HistogramDifferences(counts, eight[5])),
             _mm_hadd_epi16(HistogramDifferences(counts, eight[6]), HistogramDifferences(counts, eight[7]))};
-        const __m128i differences =
-            _mm_hadd_epi16(_mm_hadd_epi16(pairs[0], pairs[1]), _mm_hadd_epi16(pairs[2], pairs[3]));
-        const __m128i over = _mm_cmpgt_epi16(differences, most);
-        unsigned reached = (static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(over, over))) & 0xFFu) ^ 0xFFu;
-        while (reached != 0) {
-            *passed++ = from + static_cast<std::uint32_t>(__builtin_ctz(reached));
-            reached &= reached - 1;
-        }
+        passed = AppendWithin(_mm_hadd_epi16(_mm_hadd_epi16(pairs[0], pairs[1]), _mm_hadd_epi16(pairs[2], pairs[3])),
+                              most, from, passed);
     }
     for (; from < end; ++from) {
         if (CountBound(head, histograms[from]) >= need) *passed++ = from;
@@ -423,13 +443,7 @@ __attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSumm
     return passed;
 }
 
-// Eight summaries per step, two per 64-byte vector. The bound needs no minimum per bin: as
-// min(h, c) = (h + c - |h - c|) / 2, the bound is (m + n - sum of |h - c|) / 2 for the head's and
-// the candidate's totals m and n, and the sum of absolute differences is one instruction. The
-// candidate's total is taken as its length, which exceeds the total of a saturated summary and so
-// only loosens the bound. The masked forms of the intrinsics keep GCC 12 from warning about
-// uninitialised values inside its own headers.
-#define KELVORA_SCAN_TARGET __attribute__((target("avx512f,avx512bw")))
+// Eight summaries per step, two per 64-byte vector, by the sum of absolute differences as above.
 
 // The four partial sums of |h - c| of each of the two summaries at `two`, as 16-bit words.
 KELVORA_SCAN_TARGET inline __m128i DifferencesOfTwo(__m512i twofold, const CountSummary* two) {
@@ -441,23 +455,14 @@ KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head,
                                                        std::size_t total, std::uint32_t* passed) {
     const __m512i twofold =
         _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts)));
-    // The bound reaches need where the differences are at most total - 2 need. They are at most
-    // 32 * 255 and fit 16-bit words; so does the limit, capped.
-    if (2 * need > total) return passed;
-    const __m128i most = _mm_set1_epi16(static_cast<short>(std::min<std::size_t>(total - 2 * need, 0x7FFF)));
+    __m128i most;
+    if (!DifferenceLimit(need, total, most)) return passed;
     for (; from + 8 <= end; from += 8) {
         const __m128i low = _mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from),
                                            DifferencesOfTwo(twofold, summaries + from + 2));
         const __m128i high = _mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from + 4),
                                             DifferencesOfTwo(twofold, summaries + from + 6));
-        const __m128i differences = _mm_hadd_epi16(low, high);
-        const __m128i over = _mm_cmpgt_epi16(differences, most);
-        unsigned reached = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(over, over))) & 0xFFu;
-        reached ^= 0xFFu;
-        while (reached != 0) {
-            *passed++ = from + static_cast<std::uint32_t>(__builtin_ctz(reached));
-            reached &= reached - 1;
-        }
+        passed = AppendWithin(_mm_hadd_epi16(low, high), most, from, passed);
     }
     return ScanSummaries(head, summaries, from, end, need, total, passed);
 }
