@@ -338,7 +338,12 @@ __attribute__((target("avx2"))) std::uint32_t ScanHistogramsAvx2(const Histogram
 // exceeds the total of saturated counts and so only loosens the bound; against a head whose
 // counts fit, no candidate needs its own check. The masked forms of the intrinsics keep GCC 12
 // from warning about uninitialised values inside its own headers.
-#define KELVORA_SCAN_TARGET __attribute__((target("avx512f,avx512bw")))
+#define KELVORA_SCAN_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,popcnt")))
+
+// Whether this processor runs the KELVORA_SCAN_TARGET functions.
+bool HasScanVectors() {
+    return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("popcnt");
+}
 
 // The most the sums of |h - c| may be for the bound to reach need; false when no candidate can.
 // The sums are at most 64 * 255 and fit 16-bit words; so does the limit, capped.
@@ -348,16 +353,19 @@ KELVORA_SCAN_TARGET inline bool DifferenceLimit(std::size_t need, std::size_t to
     return true;
 }
 
+// Appends from + k to passed for each bit k of reached, ascending. Without branches: a branch on
+// whether any of eight candidates passed is mispredicted about as often as it is taken. The store
+// writes eight entries; passed has room for them as long as from + 8 <= the scan's end.
+KELVORA_SCAN_TARGET inline std::uint32_t* AppendPassers(__mmask8 reached, std::uint32_t from, std::uint32_t* passed) {
+    const __m256i candidates = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(from)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(passed), _mm256_maskz_compress_epi32(reached, candidates));
+    return passed + __builtin_popcount(reached);
+}
+
 // Appends from + k to passed for each of the eight sums (16-bit words) that is at most `most`.
 KELVORA_SCAN_TARGET inline std::uint32_t* AppendWithin(__m128i differences, __m128i most, std::uint32_t from,
                                                        std::uint32_t* passed) {
-    const __m128i over = _mm_cmpgt_epi16(differences, most);
-    unsigned reached = (static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(over, over))) & 0xFFu) ^ 0xFFu;
-    while (reached != 0) {
-        *passed++ = from + static_cast<std::uint32_t>(__builtin_ctz(reached));
-        reached &= reached - 1;
-    }
-    return passed;
+    return AppendPassers(_mm_cmple_epu16_mask(differences, most), from, passed);
 }
 
 // The band search's 64-bin scan for processors with 512-bit vectors: every candidate in [from, end)
@@ -395,7 +403,7 @@ KELVORA_SCAN_TARGET std::uint32_t* CollectHistogramsAvx512(const Histogram& head
 }
 
 HistogramCollect PickHistogramCollect(unsigned vectorBits) {
-    return vectorBits >= 512 && __builtin_cpu_supports("avx512bw") ? CollectHistogramsAvx512 : nullptr;
+    return vectorBits >= 512 && HasScanVectors() ? CollectHistogramsAvx512 : nullptr;
 }
 
 HistogramScan PickHistogramScan(unsigned vectorBits) {
@@ -444,31 +452,45 @@ __attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSumm
 }
 
 // Eight summaries per step, two per 64-byte vector, by the sum of absolute differences as above.
+// Each vector's sums come as four 8-bin partial sums per summary (at most 2040 each); the four
+// vectors are packed into the 16-bit fields of one (vector v in field v) and the partial sums
+// added across the quadwords by two shuffles, so that one comparison judges all eight summaries.
+// Shuffling and reducing each vector on its own took twice the instructions, on the one port
+// that also computes the sums.
 
-// The four partial sums of |h - c| of each of the two summaries at `two`, as 16-bit words.
-KELVORA_SCAN_TARGET inline __m128i DifferencesOfTwo(__m512i twofold, const CountSummary* two) {
-    return _mm512_maskz_cvtepi64_epi16(0xFF, _mm512_sad_epu8(twofold, _mm512_loadu_si512(two)));
-}
+// Bit k of a 4-bit value moved to bit 2k.
+constexpr std::uint8_t EvenBits[16] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15,
+                                       0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55};
 
 KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head, const CountSummary* summaries,
                                                        std::uint32_t from, std::uint32_t end, std::size_t need,
                                                        std::size_t total, std::uint32_t* passed) {
     const __m512i twofold =
         _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts)));
-    __m128i most;
-    if (!DifferenceLimit(need, total, most)) return passed;
+    __m128i limit;
+    if (!DifferenceLimit(need, total, limit)) return passed;
+    const __m512i most = _mm512_maskz_broadcastw_epi16(~0u, limit);
     for (; from + 8 <= end; from += 8) {
-        const __m128i low = _mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from),
-                                           DifferencesOfTwo(twofold, summaries + from + 2));
-        const __m128i high = _mm_hadd_epi16(DifferencesOfTwo(twofold, summaries + from + 4),
-                                            DifferencesOfTwo(twofold, summaries + from + 6));
-        passed = AppendWithin(_mm_hadd_epi16(low, high), most, from, passed);
+        const __m512i* eight = reinterpret_cast<const __m512i*>(summaries + from);
+        // Vector v holds summaries 2v (quadwords 0-3) and 2v + 1 (quadwords 4-7).
+        const __m512i packed = _mm512_ternarylogic_epi64(
+            _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight)),
+            _mm512_maskz_slli_epi64(0xFF, _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 1)), 16),
+            _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 2)), 32),
+                            _mm512_maskz_slli_epi64(0xFF, _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 3)), 48)),
+            0xFE);
+        const __m512i pairs = _mm512_add_epi16(packed, _mm512_maskz_shuffle_epi32(0xFFFF, packed, _MM_PERM_BADC));
+        const __m512i sums = _mm512_add_epi16(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+        // Field v of quadword 0 sums summary 2v, of quadword 4 summary 2v + 1.
+        const std::uint32_t within = _mm512_mask_cmple_epu16_mask(0x000F000Fu, sums, most);
+        passed = AppendPassers(static_cast<__mmask8>(EvenBits[within & 0xF] | (EvenBits[(within >> 16) & 0xF] << 1)),
+                               from, passed);
     }
     return ScanSummaries(head, summaries, from, end, need, total, passed);
 }
 
 SummaryScan PickSummaryScan(unsigned vectorBits) {
-    if (vectorBits >= 512 && __builtin_cpu_supports("avx512bw")) return ScanSummariesAvx512;
+    if (vectorBits >= 512 && HasScanVectors()) return ScanSummariesAvx512;
     return vectorBits >= 256 && __builtin_cpu_supports("avx2") ? ScanSummariesAvx2 : ScanSummaries;
 }
 #else
