@@ -217,7 +217,8 @@ public:
         for (std::size_t id = 0; id < byFrequency.size(); ++id) idOf[byFrequency[id]] = static_cast<std::uint16_t>(id);
         alphabetSize_ = std::max<std::size_t>(byFrequency.size(), 1);
 
-        text_.resize(totalUnits);
+        // The streamed LCS lanes read a few units past a text's end.
+        text_.resize(totalUnits + LcsStreamedPadding, 0);
         summaries_.resize(positions);
         histograms_.resize(positions);
         if (wideHistograms) wide_.resize(positions);
@@ -719,7 +720,7 @@ public:
                         SetPattern(position, true);
                         patternBuilt = true;
                     }
-                    if (lanes_ && !maskless_ && comparing > 1 && LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows) {
+                    if (comparing > 1 && LanesTake(partnerLength)) {
                         // Up to eight at a time in the lanes of one vector, all against the same need.
                         for (std::size_t start = 0; start < comparing && band > best; start += LcsLanes) {
                             const std::size_t batch = std::min(LcsLanes, comparing - start);
@@ -734,8 +735,7 @@ public:
                                     lengths[j] = partnerLength;
                                     needs[j] = tested;
                                 }
-                                LcsAtLeastEight(corpus_.TextAt(position), length, slotCount_, slotOf_.data(), texts, lengths,
-                                                needs, batch, laneTable_, reached);
+                                DecideLanes(position, length, texts, lengths, needs, batch, reached);
                             }
                             for (std::size_t j = 0; j < batch && band > best; ++j) {
                                 ++stats_.lcsRuns;
@@ -844,7 +844,7 @@ private:
                 SetPattern(position, true);
                 patternBuilt = true;
             }
-            if (lanes_ && !maskless_ && LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows) {
+            if (LanesTake(partnerLength)) {
                 waiting_[waitingCount_++] = {candidate, partnerLength, need};
                 if (waitingCount_ == LcsLanes) DecideWaiting(position, members);
                 continue;
@@ -888,8 +888,7 @@ private:
         if (count == 1) {
             reached[0] = IsLcsAtLeast(length, texts[0], lengths[0], needs[0]);
         } else {
-            LcsAtLeastEight(corpus_.TextAt(position), length, slotCount_, slotOf_.data(), texts, lengths, needs, count,
-                            laneTable_, reached);
+            DecideLanes(position, length, texts, lengths, needs, count, reached);
         }
         for (std::size_t k = 0; k < count; ++k) {
             if (reached[k]) members.push_back(corpus_.IndexAt(waiting_[k].candidate));
@@ -906,7 +905,9 @@ private:
                 std::uint32_t& slot = slotOf_[text[k]];
                 if (slot != 0) std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
                 slot = 0;
+                if (streamed_) std::fill_n(idMasks_.begin() + static_cast<std::ptrdiff_t>(text[k] * words_), words_, 0);
             }
+            streamed_ = false;
             return;
         }
         if (!set && maskless_) {
@@ -930,6 +931,28 @@ private:
         // Slot 0 and one per distinct character; the table only grows, and is all zero between heads.
         if (masks_.size() < (slots + 1) * words_) masks_.resize((slots + 1) * words_, 0);
         for (std::size_t k = 0; k < length; ++k) masks_[slotOf_[text[k]] * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
+        // A short head also gets masks by character id, for the lanes that stream the candidates.
+        streamed_ = lanes_ && words_ <= LcsStreamedMaxWords;
+        if (streamed_) {
+            if (idMasks_.empty()) idMasks_.assign(corpus_.AlphabetSize() * LcsStreamedMaxWords, 0);
+            for (std::size_t k = 0; k < length; ++k) idMasks_[text[k] * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+    }
+
+    // Whether candidates of this length against the current head go to the vector lanes.
+    bool LanesTake(std::size_t partnerLength) const {
+        return lanes_ && !maskless_ && (streamed_ || LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows);
+    }
+
+    // LcsAtLeastEight or its streamed form, whichever the head allows.
+    void DecideLanes(std::uint32_t position, std::size_t length, const std::uint16_t* const* texts, const std::size_t* lengths,
+                     const std::size_t* needs, std::size_t count, bool* reached) {
+        if (streamed_) {
+            LcsAtLeastEightStreamed(idMasks_.data(), length, texts, lengths, needs, count, reached);
+        } else {
+            LcsAtLeastEight(corpus_.TextAt(position), length, slotCount_, slotOf_.data(), texts, lengths, needs, count,
+                            laneTable_, reached);
+        }
     }
 
     bool IsLcsAtLeast(std::size_t patternLength, const std::uint16_t* text, std::size_t textLength, std::size_t need) {
@@ -986,6 +1009,9 @@ private:
     std::size_t slotCount_ = 0;             // the head's distinct characters
     std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
+    // The head's masks by character id (AlphabetSize rows of words_ words), when streamed_.
+    std::vector<std::uint64_t> idMasks_;
+    bool streamed_ = false;
     std::size_t words_ = 1;
     // Mask words one head may use (32 MB); beyond them the head has no masks.
     static constexpr std::size_t MaxMaskWords = std::size_t{1} << 22;

@@ -107,6 +107,89 @@ KELVORA_LANES_TARGET void Decide(std::size_t runtimeWords, std::size_t slotRows,
     for (std::size_t j = 0; j < count; ++j) results[j] = ((reached >> j) & 1) != 0;
 }
 
+// LcsAtLeastEightStreamed for patterns of Words words: the recurrence of Decide with the pattern
+// shared by the lanes and a text streamed in each. A lane past its text's end fetches all-zero
+// masks, which leave its state as it is.
+template <std::size_t Words>
+KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t patternLength,
+                                         const std::uint16_t* const* texts, const std::size_t* lengths,
+                                         const std::size_t* needs, std::size_t count, bool* results) {
+    alignas(64) std::int64_t laneAddress[LcsLanes];
+    alignas(64) std::int64_t laneLength[LcsLanes];
+    alignas(64) std::int64_t laneNeed[LcsLanes];
+    std::size_t longest = 0;
+    for (std::size_t j = 0; j < LcsLanes; ++j) {
+        // Lanes past count stream nothing and are never open.
+        laneAddress[j] = reinterpret_cast<std::int64_t>(texts[j < count ? j : 0]);
+        laneLength[j] = j < count ? static_cast<std::int64_t>(lengths[j]) : 0;
+        laneNeed[j] = j < count ? static_cast<std::int64_t>(needs[j]) : 1;
+        longest = std::max(longest, static_cast<std::size_t>(laneLength[j]));
+    }
+    const __m512i streamLength = _mm512_load_si512(laneLength);
+    const __m512i need = _mm512_load_si512(laneNeed);
+    const __m512i rows = _mm512_set1_epi64(static_cast<long long>(patternLength));
+    // LCS so far >= need: at most patternLength - need ones among the pattern's rows.
+    const __m512i mostOnes = _mm512_sub_epi64(rows, need);
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i unitMask = _mm512_set1_epi64(0xFFFF);
+    const __m512i words = _mm512_set1_epi64(static_cast<long long>(Words));
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i address = _mm512_load_si512(laneAddress);
+    __m512i v[Words];
+    for (std::size_t w = 0; w < Words; ++w) v[w] = _mm512_set1_epi64(-1);
+    __mmask8 open = static_cast<__mmask8>((1u << count) - 1);
+    __mmask8 reached = 0;
+    std::size_t k = 0;
+    static_assert(LcsExitCheckInterval % 4 == 0, "the texts are read four units at a time");
+    while (true) {
+        const std::size_t stop = std::min(k + LcsExitCheckInterval, longest);
+        for (; k < stop; k += 4) {
+            // Units k to k + 3 of every lane still streaming (up to three past its end: padding).
+            const __mmask8 streaming = _mm512_mask_cmpgt_epi64_mask(open, streamLength, _mm512_set1_epi64(static_cast<long long>(k)));
+            const __m512i four = _mm512_mask_i64gather_epi64(zero, streaming, address, nullptr, 1);
+            address = _mm512_add_epi64(address, _mm512_set1_epi64(8));
+            for (std::size_t i = 0; i < 4; ++i) {
+                const __mmask8 live =
+                    _mm512_mask_cmpgt_epi64_mask(streaming, streamLength, _mm512_set1_epi64(static_cast<long long>(k + i)));
+                const __m512i id = _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, four, static_cast<unsigned>(16 * i)), unitMask);
+                const __m512i row = Words == 1 ? id : _mm512_maskz_mul_epu32(0xFF, id, words);
+                __mmask8 carry = 0;
+                for (std::size_t w = 0; w < Words; ++w) {
+                    const __m512i x = v[w];
+                    const __m512i mask = _mm512_mask_i64gather_epi64(
+                        zero, live, w == 0 ? row : _mm512_add_epi64(row, _mm512_set1_epi64(static_cast<long long>(w))), masks, 8);
+                    const __m512i u = _mm512_and_si512(x, mask);
+                    __m512i sum = _mm512_add_epi64(x, u);
+                    const __mmask8 carryOut = _mm512_cmplt_epu64_mask(sum, x);
+                    if (w > 0) {
+                        const __m512i withCarry = _mm512_mask_add_epi64(sum, carry, sum, one);
+                        carry = carryOut | _mm512_cmplt_epu64_mask(withCarry, sum);
+                        sum = withCarry;
+                    } else {
+                        carry = carryOut;
+                    }
+                    v[w] = _mm512_or_si512(sum, _mm512_sub_epi64(x, u));
+                }
+            }
+        }
+        k = std::min(k, longest);
+        const __mmask8 yes = _mm512_mask_cmple_epi64_mask(open, OnesBelow(v, Words, rows), mostOnes);
+        reached |= yes;
+        open &= static_cast<__mmask8>(~yes);
+        if (open == 0) break;
+        // The bound of LcsExitCheck, lane by lane: each text has its own units left (none once it
+        // has ended, which decides the lane).
+        const __m512i streamLeft = _mm512_maskz_max_epi64(0xFF, _mm512_sub_epi64(streamLength, _mm512_set1_epi64(static_cast<long long>(k))), zero);
+        const __m512i split = _mm512_maskz_max_epi64(0xFF, _mm512_sub_epi64(rows, streamLeft), zero);
+        const __m512i rest = _mm512_maskz_min_epi64(0xFF, _mm512_sub_epi64(rows, split), streamLeft);
+        const __m512i allowed = _mm512_sub_epi64(_mm512_add_epi64(split, rest), need);
+        const __mmask8 no = _mm512_mask_cmpgt_epi64_mask(open, OnesBelow(v, Words, split), allowed);
+        open &= static_cast<__mmask8>(~no);
+        if (open == 0 || k >= longest) break;
+    }
+    for (std::size_t j = 0; j < count; ++j) results[j] = ((reached >> j) & 1) != 0;
+}
+
 // The masks of the lanes' texts over the sentence's characters: every position sets its bit in the
 // row of its character's slot (characters the sentence lacks land in slot 0, whose rows the steps
 // never read). Across the lanes in turn, unrolled: a character repeated within a text sets bits of
@@ -176,6 +259,21 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
     }
 }
 
+void LcsAtLeastEightStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
+                             const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
+    assert(count >= 1 && count <= LcsLanes);
+    for (std::size_t j = 0; j < count; ++j) assert(needs[j] > 0 && needs[j] <= std::min(patternLength, lengths[j]));
+    switch ((patternLength + 63) / 64) {
+    case 1: DecideStreamed<1>(masks, patternLength, texts, lengths, needs, count, results); break;
+    case 2: DecideStreamed<2>(masks, patternLength, texts, lengths, needs, count, results); break;
+    case 3: DecideStreamed<3>(masks, patternLength, texts, lengths, needs, count, results); break;
+    default:
+        assert(patternLength <= 64 * LcsStreamedMaxWords);
+        DecideStreamed<4>(masks, patternLength, texts, lengths, needs, count, results);
+        break;
+    }
+}
+
 #else
 
 bool HasLcsLanes() { return false; }
@@ -196,6 +294,15 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
             }
         }
         results[j] = row[lengths[j]] >= needs[j];
+    }
+}
+
+void LcsAtLeastEightStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
+                             const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
+    const std::size_t words = (patternLength + 63) / 64;
+    for (std::size_t j = 0; j < count; ++j) {
+        results[j] = LcsAtLeast(patternLength, texts[j], lengths[j], needs[j],
+                                [masks, words](std::uint16_t id) { return masks + id * words; });
     }
 }
 

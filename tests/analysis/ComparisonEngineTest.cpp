@@ -171,13 +171,16 @@ TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
     }
 }
 
-// The vector form decides up to eight texts against one sentence, each with its own length and
-// need, with the texts as the patterns of its lanes.
+// The vector forms decide up to eight texts against one sentence, each with its own length and
+// need: with the texts as the patterns of the lanes, and (for sentences of up to 256 units) with
+// the sentence as the pattern and the texts streamed.
 TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
     if (!HasLcsLanes()) GTEST_SKIP() << "this processor has no 512-bit vectors with per-lane bit counts";
     Generator generate(8008);
-    const std::size_t lengths[] = {1, 5, 63, 64, 65, 128, 129, 200, 300, 700};
+    const std::size_t lengths[] = {1, 5, 63, 64, 65, 128, 129, 200, 256, 300, 700};
     std::vector<std::uint64_t> scratch;
+    // The sentence's masks by character, as the streamed form reads them; cleared after each round.
+    std::vector<std::uint64_t> masks(0x10000 * LcsStreamedMaxWords, 0);
     for (int round = 0; round < 300; ++round) {
         const std::size_t alphabet = 1 + generate.Below(round % 2 == 0 ? 4 : 60);
         const std::u16string sentence = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
@@ -186,6 +189,11 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
         std::size_t slots = 0;
         for (char16_t c : sentence) {
             if (slotOf[c] == 0) slotOf[c] = static_cast<std::uint32_t>(++slots);
+        }
+        const std::size_t words = (sentence.size() + 63) / 64;
+        const bool streamed = words <= LcsStreamedMaxWords;
+        if (streamed) {
+            for (std::size_t k = 0; k < sentence.size(); ++k) masks[sentence[k] * words + k / 64] |= std::uint64_t{1} << (k % 64);
         }
         const std::size_t count = 1 + generate.Below(LcsLanes);
         // Half the rounds with texts of one length, as the band search batches them.
@@ -198,8 +206,10 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
                                                           : generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
             if (oneLength) text = generate.Text(sharedLength, u'a', alphabet);
             if (oneLength && j % 2 == 1 && sentence.size() >= sharedLength) text = generate.Edit(sentence.substr(0, sharedLength), 0, u'a', alphabet);
-            texts.push_back(text);
             lcs.push_back(ReferenceLcs(sentence, text));
+            // The streamed form may read a few units past each text's end; the engine pads its
+            // texts so, and zero units have no row bits here.
+            texts.push_back(text + std::u16string(LcsStreamedPadding, u'\0'));
         }
         // Needs at, just above and just below each LCS, and anywhere in range.
         for (int variant = 0; variant < 4; ++variant) {
@@ -207,13 +217,23 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
             std::vector<std::size_t> textLengths;
             std::vector<std::size_t> needs;
             for (std::size_t j = 0; j < count; ++j) {
-                const std::size_t most = std::min(sentence.size(), texts[j].size());
+                const std::size_t most = std::min(sentence.size(), texts[j].size() - LcsStreamedPadding);
                 std::size_t need = variant == 0 ? lcs[j] : variant == 1 ? lcs[j] + 1 : variant == 2 ? lcs[j] - (lcs[j] > 0 ? 1 : 0)
                                                                                                       : 1 + generate.Below(most);
                 need = std::clamp<std::size_t>(need, 1, most);
                 pointers.push_back(reinterpret_cast<const std::uint16_t*>(texts[j].data()));
-                textLengths.push_back(texts[j].size());
+                textLengths.push_back(texts[j].size() - LcsStreamedPadding);
                 needs.push_back(need);
+            }
+            if (streamed) {
+                bool reached[LcsLanes] = {};
+                LcsAtLeastEightStreamed(masks.data(), sentence.size(), pointers.data(), textLengths.data(), needs.data(),
+                                        count, reached);
+                for (std::size_t j = 0; j < count; ++j) {
+                    EXPECT_EQ(reached[j], lcs[j] >= needs[j]) << "streamed, round " << round << ", lane " << j << ", need "
+                                                              << needs[j] << ", lcs " << lcs[j] << ", lengths "
+                                                              << sentence.size() << "/" << textLengths[j];
+                }
             }
             if (LcsLanesRows(slots, *std::max_element(textLengths.begin(), textLengths.end())) > LcsLanesMaxRows) continue;
             bool reached[LcsLanes] = {};
@@ -222,8 +242,11 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
             for (std::size_t j = 0; j < count; ++j) {
                 EXPECT_EQ(reached[j], lcs[j] >= needs[j]) << "round " << round << ", lane " << j << ", need " << needs[j]
                                                           << ", lcs " << lcs[j] << ", lengths " << sentence.size() << "/"
-                                                          << texts[j].size();
+                                                          << textLengths[j];
             }
+        }
+        if (streamed) {
+            for (char16_t c : sentence) std::fill_n(masks.begin() + static_cast<std::ptrdiff_t>(c * words), words, 0);
         }
     }
 }
