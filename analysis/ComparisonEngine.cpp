@@ -845,15 +845,16 @@ private:
                 patternBuilt = true;
             }
             if (LanesTake(partnerLength)) {
-                waiting_[waitingCount_++] = {candidate, partnerLength, need};
-                if (waitingCount_ == LcsLanes) DecideWaiting(position, members);
+                // Streamed lanes take the head's candidates all at once, batches of eight otherwise.
+                waiting_.push_back({candidate, partnerLength, need});
+                if (!streamed_ && waiting_.size() == LcsLanes) DecideWaiting(position, members);
                 continue;
             }
             if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
                 members.push_back(corpus_.IndexAt(candidate));
             }
         }
-        if (waitingCount_ != 0) DecideWaiting(position, members);
+        if (!waiting_.empty()) DecideWaiting(position, members);
         if (patternBuilt) SetPattern(position, false);
         std::sort(members.begin(), members.end());
         stats_.similar += members.size();
@@ -865,34 +866,36 @@ private:
     // join members.
     void DecideWaiting(std::uint32_t position, std::vector<std::uint32_t>& members) {
         const std::size_t length = corpus_.LengthAt(position);
-        const std::uint16_t* texts[LcsLanes];
-        std::size_t lengths[LcsLanes];
-        std::size_t needs[LcsLanes];
-        bool reached[LcsLanes] = {};
+        laneTexts_.clear();
+        laneLengths_.clear();
+        laneNeeds_.clear();
         std::size_t count = 0;
-        for (std::size_t k = 0; k < waitingCount_; ++k) {
-            const Waiting& waiting = waiting_[k];
+        for (const Waiting& waiting : waiting_) {
             // The lanes want 0 < need <= both lengths; outside that the answer is plain.
             if (waiting.need == 0 || waiting.need > std::min(length, waiting.length)) {
                 if (waiting.need == 0) members.push_back(corpus_.IndexAt(waiting.candidate));
                 continue;
             }
-            waiting_[count] = waiting;
-            texts[count] = corpus_.TextAt(waiting.candidate);
-            lengths[count] = waiting.length;
-            needs[count] = waiting.need;
-            ++count;
+            waiting_[count++] = waiting;
+            laneTexts_.push_back(corpus_.TextAt(waiting.candidate));
+            laneLengths_.push_back(waiting.length);
+            laneNeeds_.push_back(waiting.need);
         }
-        waitingCount_ = 0;
-        if (count == 0) return;
+        waiting_.resize(count);
         if (count == 1) {
-            reached[0] = IsLcsAtLeast(length, texts[0], lengths[0], needs[0]);
-        } else {
-            DecideLanes(position, length, texts, lengths, needs, count, reached);
+            laneReached_[0] = IsLcsAtLeast(length, laneTexts_[0], laneLengths_[0], laneNeeds_[0]);
+        } else if (count > 1) {
+            if (laneReachedSize_ < count) {
+                laneReachedSize_ = std::max(count, 2 * laneReachedSize_);
+                laneReached_ = std::make_unique<bool[]>(laneReachedSize_);
+            }
+            DecideLanes(position, length, laneTexts_.data(), laneLengths_.data(), laneNeeds_.data(), count,
+                        laneReached_.get());
         }
         for (std::size_t k = 0; k < count; ++k) {
-            if (reached[k]) members.push_back(corpus_.IndexAt(waiting_[k].candidate));
+            if (laneReached_[k]) members.push_back(corpus_.IndexAt(waiting_[k].candidate));
         }
+        waiting_.clear();
     }
 
     // Sets (or clears again) the masks of the head's characters, words_ words per slot.
@@ -948,7 +951,7 @@ private:
     void DecideLanes(std::uint32_t position, std::size_t length, const std::uint16_t* const* texts, const std::size_t* lengths,
                      const std::size_t* needs, std::size_t count, bool* reached) {
         if (streamed_) {
-            LcsAtLeastEightStreamed(idMasks_.data(), length, texts, lengths, needs, count, reached);
+            LcsAtLeastStreamed(idMasks_.data(), length, texts, lengths, needs, count, reached);
         } else {
             LcsAtLeastEight(corpus_.TextAt(position), length, slotCount_, slotOf_.data(), texts, lengths, needs, count,
                             laneTable_, reached);
@@ -1004,8 +1007,13 @@ private:
         std::size_t length;
         std::size_t need;
     };
-    Waiting waiting_[LcsLanes];  // the grouping's candidates waiting for the lanes
-    std::size_t waitingCount_ = 0;
+    std::vector<Waiting> waiting_;  // the grouping's candidates waiting for the lanes
+    // DecideWaiting's arguments for the lanes, kept to be allocated once.
+    std::vector<const std::uint16_t*> laneTexts_;
+    std::vector<std::size_t> laneLengths_;
+    std::vector<std::size_t> laneNeeds_;
+    std::unique_ptr<bool[]> laneReached_ = std::make_unique<bool[]>(LcsLanes);
+    std::size_t laneReachedSize_ = LcsLanes;
     std::size_t slotCount_ = 0;             // the head's distinct characters
     std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;

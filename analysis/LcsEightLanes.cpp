@@ -107,58 +107,90 @@ KELVORA_LANES_TARGET void Decide(std::size_t runtimeWords, std::size_t slotRows,
     for (std::size_t j = 0; j < count; ++j) results[j] = ((reached >> j) & 1) != 0;
 }
 
-// LcsAtLeastEightStreamed for patterns of Words words: the recurrence of Decide with the pattern
-// shared by the lanes and a text streamed in each. A lane past its text's end fetches all-zero
-// masks, which leave its state as it is.
+// LcsAtLeastStreamed for patterns of Words words: the recurrence of Decide with the pattern shared
+// by the lanes and a text streamed in each. A lane past its text's end fetches all-zero masks,
+// which leave its state as it is, until the next check decides it; a decided lane takes the next
+// text at once.
 template <std::size_t Words>
 KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t patternLength,
                                          const std::uint16_t* const* texts, const std::size_t* lengths,
                                          const std::size_t* needs, std::size_t count, bool* results) {
     alignas(64) std::int64_t laneAddress[LcsLanes];
-    alignas(64) std::int64_t laneLength[LcsLanes];
+    alignas(64) std::int64_t laneLeft[LcsLanes];  // units of the lane's text not yet streamed
     alignas(64) std::int64_t laneNeed[LcsLanes];
-    std::size_t longest = 0;
-    for (std::size_t j = 0; j < LcsLanes; ++j) {
-        // Lanes past count stream nothing and are never open.
-        laneAddress[j] = reinterpret_cast<std::int64_t>(texts[j < count ? j : 0]);
-        laneLength[j] = j < count ? static_cast<std::int64_t>(lengths[j]) : 0;
-        laneNeed[j] = j < count ? static_cast<std::int64_t>(needs[j]) : 1;
-        longest = std::max(longest, static_cast<std::size_t>(laneLength[j]));
-    }
-    const __m512i streamLength = _mm512_load_si512(laneLength);
-    const __m512i need = _mm512_load_si512(laneNeed);
+    std::size_t laneText[LcsLanes] = {};
+    std::size_t next = 0;
+    __mmask8 open = 0;
+    // The texts are scattered and rarely cached: each is fetched a few texts before a lane takes
+    // it, its first lines only, as most texts are decided before their end.
+    constexpr std::size_t FetchAhead = 8;
+    auto fetch = [&](std::size_t text) {
+        const char* bytes = reinterpret_cast<const char*>(texts[text]);
+        const std::size_t size = 2 * lengths[text];
+        __builtin_prefetch(bytes);
+        if (size > 64) __builtin_prefetch(bytes + 64);
+        if (size > 128) __builtin_prefetch(bytes + 128);
+    };
+    for (std::size_t text = 0; text < std::min(count, LcsLanes + FetchAhead); ++text) fetch(text);
+    // Lane j takes text `next`; a lane with none left streams nothing and is never open.
+    auto take = [&](std::size_t j) {
+        if (next + LcsLanes + FetchAhead < count) fetch(next + LcsLanes + FetchAhead);
+        const bool any = next < count;
+        laneText[j] = next;
+        laneAddress[j] = reinterpret_cast<std::int64_t>(texts[any ? next : 0]);
+        laneLeft[j] = any ? static_cast<std::int64_t>(lengths[next]) : 0;
+        laneNeed[j] = any ? static_cast<std::int64_t>(needs[next]) : 1;
+        if (any) {
+            open |= static_cast<__mmask8>(1u << j);
+            ++next;
+        } else {
+            open &= static_cast<__mmask8>(~(1u << j));
+        }
+    };
+    for (std::size_t j = 0; j < LcsLanes; ++j) take(j);
     const __m512i rows = _mm512_set1_epi64(static_cast<long long>(patternLength));
-    // LCS so far >= need: at most patternLength - need ones among the pattern's rows.
-    const __m512i mostOnes = _mm512_sub_epi64(rows, need);
     const __m512i one = _mm512_set1_epi64(1);
+    const __m512i allOnes = _mm512_set1_epi64(-1);
     const __m512i unitMask = _mm512_set1_epi64(0xFFFF);
     const __m512i words = _mm512_set1_epi64(static_cast<long long>(Words));
     const __m512i zero = _mm512_setzero_si512();
     __m512i address = _mm512_load_si512(laneAddress);
+    __m512i left = _mm512_load_si512(laneLeft);
+    __m512i need = _mm512_load_si512(laneNeed);
     __m512i v[Words];
-    for (std::size_t w = 0; w < Words; ++w) v[w] = _mm512_set1_epi64(-1);
-    __mmask8 open = static_cast<__mmask8>((1u << count) - 1);
-    __mmask8 reached = 0;
-    std::size_t k = 0;
+    for (std::size_t w = 0; w < Words; ++w) v[w] = allOnes;
     static_assert(LcsExitCheckInterval % 4 == 0, "the texts are read four units at a time");
-    while (true) {
-        const std::size_t stop = std::min(k + LcsExitCheckInterval, longest);
-        for (; k < stop; k += 4) {
-            // Units k to k + 3 of every lane still streaming (up to three past its end: padding).
-            const __mmask8 streaming = _mm512_mask_cmpgt_epi64_mask(open, streamLength, _mm512_set1_epi64(static_cast<long long>(k)));
-            const __m512i four = _mm512_mask_i64gather_epi64(zero, streaming, address, nullptr, 1);
+    // The lanes' next four units (up to three past a text's end: padding), fetched a round of four
+    // steps before they are needed, so that the fetch's latency is not waited for.
+    __m512i four = _mm512_mask_i64gather_epi64(zero, _mm512_mask_cmpgt_epi64_mask(open, left, zero), address, nullptr, 1);
+    while (open != 0) {
+        for (std::size_t step = 0; step < LcsExitCheckInterval; step += 4) {
+            const __mmask8 streaming = _mm512_mask_cmpgt_epi64_mask(open, left, zero);
+            const __m512i current = four;
             address = _mm512_add_epi64(address, _mm512_set1_epi64(8));
+            four = _mm512_mask_i64gather_epi64(zero, _mm512_mask_cmpgt_epi64_mask(open, left, _mm512_set1_epi64(4)), address,
+                                               nullptr, 1);
+            // The four steps' masks first: they do not depend on the state, so their fetches
+            // overlap with each other and with the steps before.
+            __m512i fetched[4][Words];
+#pragma GCC unroll 4
             for (std::size_t i = 0; i < 4; ++i) {
-                const __mmask8 live =
-                    _mm512_mask_cmpgt_epi64_mask(streaming, streamLength, _mm512_set1_epi64(static_cast<long long>(k + i)));
-                const __m512i id = _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, four, static_cast<unsigned>(16 * i)), unitMask);
+                const __mmask8 live = _mm512_mask_cmpgt_epi64_mask(streaming, left, _mm512_set1_epi64(static_cast<long long>(i)));
+                const __m512i id = _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, current, static_cast<unsigned>(16 * i)), unitMask);
                 const __m512i row = Words == 1 ? id : _mm512_maskz_mul_epu32(0xFF, id, words);
+#pragma GCC unroll 4
+                for (std::size_t w = 0; w < Words; ++w) {
+                    fetched[i][w] = _mm512_mask_i64gather_epi64(
+                        zero, live, w == 0 ? row : _mm512_add_epi64(row, _mm512_set1_epi64(static_cast<long long>(w))), masks, 8);
+                }
+            }
+#pragma GCC unroll 4
+            for (std::size_t i = 0; i < 4; ++i) {
                 __mmask8 carry = 0;
+#pragma GCC unroll 4
                 for (std::size_t w = 0; w < Words; ++w) {
                     const __m512i x = v[w];
-                    const __m512i mask = _mm512_mask_i64gather_epi64(
-                        zero, live, w == 0 ? row : _mm512_add_epi64(row, _mm512_set1_epi64(static_cast<long long>(w))), masks, 8);
-                    const __m512i u = _mm512_and_si512(x, mask);
+                    const __m512i u = _mm512_and_si512(x, fetched[i][w]);
                     __m512i sum = _mm512_add_epi64(x, u);
                     const __mmask8 carryOut = _mm512_cmplt_epu64_mask(sum, x);
                     if (w > 0) {
@@ -171,23 +203,34 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
                     v[w] = _mm512_or_si512(sum, _mm512_sub_epi64(x, u));
                 }
             }
+            left = _mm512_sub_epi64(left, _mm512_set1_epi64(4));
         }
-        k = std::min(k, longest);
-        const __mmask8 yes = _mm512_mask_cmple_epi64_mask(open, OnesBelow(v, Words, rows), mostOnes);
-        reached |= yes;
-        open &= static_cast<__mmask8>(~yes);
-        if (open == 0) break;
-        // The bound of LcsExitCheck, lane by lane: each text has its own units left (none once it
+        // LCS so far >= need: at most patternLength - need ones among the pattern's rows.
+        const __mmask8 yes = _mm512_mask_cmple_epi64_mask(open, OnesBelow(v, Words, rows), _mm512_sub_epi64(rows, need));
+        // The bound of LcsExitCheck, lane by lane, with each text's own units left (none once it
         // has ended, which decides the lane).
-        const __m512i streamLeft = _mm512_maskz_max_epi64(0xFF, _mm512_sub_epi64(streamLength, _mm512_set1_epi64(static_cast<long long>(k))), zero);
+        const __m512i streamLeft = _mm512_maskz_max_epi64(0xFF, left, zero);
         const __m512i split = _mm512_maskz_max_epi64(0xFF, _mm512_sub_epi64(rows, streamLeft), zero);
         const __m512i rest = _mm512_maskz_min_epi64(0xFF, _mm512_sub_epi64(rows, split), streamLeft);
         const __m512i allowed = _mm512_sub_epi64(_mm512_add_epi64(split, rest), need);
-        const __mmask8 no = _mm512_mask_cmpgt_epi64_mask(open, OnesBelow(v, Words, split), allowed);
-        open &= static_cast<__mmask8>(~no);
-        if (open == 0 || k >= longest) break;
+        const __mmask8 no =
+            _mm512_mask_cmpgt_epi64_mask(open & static_cast<__mmask8>(~yes), OnesBelow(v, Words, split), allowed);
+        const __mmask8 decided = yes | no;
+        if (decided == 0) continue;
+        _mm512_store_si512(laneAddress, address);
+        _mm512_store_si512(laneLeft, left);
+        _mm512_store_si512(laneNeed, need);
+        for (unsigned bits = decided; bits != 0; bits &= bits - 1) {
+            const std::size_t j = static_cast<std::size_t>(__builtin_ctz(bits));
+            results[laneText[j]] = ((yes >> j) & 1) != 0;
+            take(j);
+        }
+        address = _mm512_load_si512(laneAddress);
+        left = _mm512_load_si512(laneLeft);
+        need = _mm512_load_si512(laneNeed);
+        for (std::size_t w = 0; w < Words; ++w) v[w] = _mm512_mask_mov_epi64(v[w], decided, allOnes);
+        four = _mm512_mask_i64gather_epi64(four, decided & open, address, nullptr, 1);
     }
-    for (std::size_t j = 0; j < count; ++j) results[j] = ((reached >> j) & 1) != 0;
 }
 
 // The masks of the lanes' texts over the sentence's characters: every position sets its bit in the
@@ -259,9 +302,8 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
     }
 }
 
-void LcsAtLeastEightStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
-                             const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
-    assert(count >= 1 && count <= LcsLanes);
+void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
+                        const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
     for (std::size_t j = 0; j < count; ++j) assert(needs[j] > 0 && needs[j] <= std::min(patternLength, lengths[j]));
     switch ((patternLength + 63) / 64) {
     case 1: DecideStreamed<1>(masks, patternLength, texts, lengths, needs, count, results); break;
@@ -297,8 +339,8 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
     }
 }
 
-void LcsAtLeastEightStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
-                             const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
+void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
+                        const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
     const std::size_t words = (patternLength + 63) / 64;
     for (std::size_t j = 0; j < count; ++j) {
         results[j] = LcsAtLeast(patternLength, texts[j], lengths[j], needs[j],

@@ -40,24 +40,25 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
                      const std::uint32_t* slotOf, const std::uint16_t* const* texts, const std::size_t* lengths,
                      const std::size_t* needs, std::size_t count, std::vector<std::uint64_t>& scratch, bool* results);
 
-// The longest pattern LcsAtLeastEightStreamed takes, in 64-bit words (256 units).
+// The longest pattern LcsAtLeastStreamed takes, in 64-bit words (256 units).
 inline constexpr std::size_t LcsStreamedMaxWords = 4;
 
-// Units that must be readable after the end of every text given to LcsAtLeastEightStreamed: it
-// reads each lane's text four units at a time.
+// Units that must be readable after the end of every text given to LcsAtLeastStreamed: it reads
+// each lane's text four units at a time.
 inline constexpr std::size_t LcsStreamedPadding = 3;
 
 // The same decisions with the roles the other way round, for a pattern of at most
-// LcsStreamedMaxWords words: the pattern's masks are built once by the caller, and the texts are
-// streamed, a unit of every lane per step, each step fetching the lanes' masks from the pattern's
-// table. No table is built per batch, and a text whose bound fails early costs only the units read
-// by then; most texts the grouping checks fail that way.
-// For j < count (1 to 8): results[j] = LCS(pattern, texts[j]) >= needs[j]. masks[id * words + w]
+// LcsStreamedMaxWords words and any number of texts: the pattern's masks are built once by the
+// caller, and the texts are streamed, a unit of every lane per step, each step fetching the lanes'
+// masks from the pattern's table. No table is built per batch, a text whose bound fails early
+// costs only the units read by then (most texts the grouping checks fail that way), and a lane
+// whose text is decided takes the next text at once instead of waiting for the other lanes.
+// For j < count: results[j] = LCS(pattern, texts[j]) >= needs[j]. masks[id * words + w]
 // (words = ceil(patternLength / 64)) has bit b set when unit 64w + b of the pattern is the
 // character id, and must hold a row, zero where the pattern lacks the character, for every id the
 // texts contain. Requires 0 < needs[j] <= min(patternLength, lengths[j]) and LcsStreamedPadding
 // readable units after each text. Only call when HasLcsLanes().
-void LcsAtLeastEightStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
-                             const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results);
+void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
+                        const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results);
 
 }  // namespace kelvora

@@ -227,7 +227,7 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
             }
             if (streamed) {
                 bool reached[LcsLanes] = {};
-                LcsAtLeastEightStreamed(masks.data(), sentence.size(), pointers.data(), textLengths.data(), needs.data(),
+                LcsAtLeastStreamed(masks.data(), sentence.size(), pointers.data(), textLengths.data(), needs.data(),
                                         count, reached);
                 for (std::size_t j = 0; j < count; ++j) {
                     EXPECT_EQ(reached[j], lcs[j] >= needs[j]) << "streamed, round " << round << ", lane " << j << ", need "
