@@ -107,6 +107,14 @@ KELVORA_LANES_TARGET void Decide(std::size_t runtimeWords, std::size_t slotRows,
     for (std::size_t j = 0; j < count; ++j) results[j] = ((reached >> j) & 1) != 0;
 }
 
+// The first four units of texts[first] to texts[first + 7], as far as there are texts.
+KELVORA_LANES_TARGET inline __m512i FirstUnits(const std::uint16_t* const* texts, std::size_t first, std::size_t count) {
+    const std::size_t waiting = std::min<std::size_t>(count - first, LcsLanes);
+    const __mmask8 present = static_cast<__mmask8>((1u << waiting) - 1);
+    const __m512i starts = _mm512_maskz_loadu_epi64(present, texts + first);
+    return _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), present, starts, nullptr, 1);
+}
+
 // LcsAtLeastStreamed for patterns of Words words: the recurrence of Decide with the pattern shared
 // by the lanes and a text streamed in each. A lane past its text's end fetches all-zero masks,
 // which leave its state as it is, until the next check decides it; a decided lane takes the next
@@ -163,6 +171,9 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
     // The lanes' next four units (up to three past a text's end: padding), fetched a round of four
     // steps before they are needed, so that the fetch's latency is not waited for.
     __m512i four = _mm512_mask_i64gather_epi64(zero, _mm512_mask_cmpgt_epi64_mask(open, left, zero), address, nullptr, 1);
+    // The first four units of the next eight texts to be taken, for the same reason: a lane that
+    // takes a text has them at once.
+    __m512i upcoming = FirstUnits(texts, next, count);
     while (open != 0) {
         for (std::size_t step = 0; step < LcsExitCheckInterval; step += 4) {
             const __mmask8 streaming = _mm512_mask_cmpgt_epi64_mask(open, left, zero);
@@ -220,16 +231,19 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
         _mm512_store_si512(laneAddress, address);
         _mm512_store_si512(laneLeft, left);
         _mm512_store_si512(laneNeed, need);
+        // The decided lanes take the next texts in lane order, as their first units wait in order.
+        const __m512i taken = _mm512_maskz_expand_epi64(decided, upcoming);
         for (unsigned bits = decided; bits != 0; bits &= bits - 1) {
             const std::size_t j = static_cast<std::size_t>(__builtin_ctz(bits));
             results[laneText[j]] = ((yes >> j) & 1) != 0;
             take(j);
         }
+        upcoming = FirstUnits(texts, next, count);
         address = _mm512_load_si512(laneAddress);
         left = _mm512_load_si512(laneLeft);
         need = _mm512_load_si512(laneNeed);
         for (std::size_t w = 0; w < Words; ++w) v[w] = _mm512_mask_mov_epi64(v[w], decided, allOnes);
-        four = _mm512_mask_i64gather_epi64(four, decided & open, address, nullptr, 1);
+        four = _mm512_mask_mov_epi64(four, decided & open, taken);
     }
 }
 
