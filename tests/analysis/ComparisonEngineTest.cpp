@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -212,6 +213,12 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
             texts.push_back(text + std::u16string(LcsStreamedPadding, u'\0'));
         }
         // Needs at, just above and just below each LCS, and anywhere in range.
+        // The streamed form takes every variant's texts in one call (up to 32), so that lanes
+        // decided early take further texts.
+        std::vector<const std::uint16_t*> allPointers;
+        std::vector<std::size_t> allLengths;
+        std::vector<std::size_t> allNeeds;
+        std::vector<std::size_t> allLcs;
         for (int variant = 0; variant < 4; ++variant) {
             std::vector<const std::uint16_t*> pointers;
             std::vector<std::size_t> textLengths;
@@ -225,16 +232,10 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
                 textLengths.push_back(texts[j].size() - LcsStreamedPadding);
                 needs.push_back(need);
             }
-            if (streamed) {
-                bool reached[LcsLanes] = {};
-                LcsAtLeastStreamed(masks.data(), sentence.size(), pointers.data(), textLengths.data(), needs.data(),
-                                        count, reached);
-                for (std::size_t j = 0; j < count; ++j) {
-                    EXPECT_EQ(reached[j], lcs[j] >= needs[j]) << "streamed, round " << round << ", lane " << j << ", need "
-                                                              << needs[j] << ", lcs " << lcs[j] << ", lengths "
-                                                              << sentence.size() << "/" << textLengths[j];
-                }
-            }
+            allPointers.insert(allPointers.end(), pointers.begin(), pointers.end());
+            allLengths.insert(allLengths.end(), textLengths.begin(), textLengths.end());
+            allNeeds.insert(allNeeds.end(), needs.begin(), needs.end());
+            allLcs.insert(allLcs.end(), lcs.begin(), lcs.end());
             if (LcsLanesRows(slots, *std::max_element(textLengths.begin(), textLengths.end())) > LcsLanesMaxRows) continue;
             bool reached[LcsLanes] = {};
             LcsAtLeastEight(reinterpret_cast<const std::uint16_t*>(sentence.data()), sentence.size(), slots, slotOf.data(),
@@ -246,6 +247,14 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
             }
         }
         if (streamed) {
+            const std::unique_ptr<bool[]> reached = std::make_unique<bool[]>(allPointers.size());
+            LcsAtLeastStreamed(masks.data(), sentence.size(), allPointers.data(), allLengths.data(), allNeeds.data(),
+                               allPointers.size(), reached.get());
+            for (std::size_t j = 0; j < allPointers.size(); ++j) {
+                EXPECT_EQ(reached[j], allLcs[j] >= allNeeds[j]) << "streamed, round " << round << ", text " << j << ", need "
+                                                                << allNeeds[j] << ", lcs " << allLcs[j] << ", lengths "
+                                                                << sentence.size() << "/" << allLengths[j];
+            }
             for (char16_t c : sentence) std::fill_n(masks.begin() + static_cast<std::ptrdiff_t>(c * words), words, 0);
         }
     }
