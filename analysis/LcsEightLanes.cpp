@@ -107,6 +107,10 @@ KELVORA_LANES_TARGET void Decide(std::size_t runtimeWords, std::size_t slotRows,
     for (std::size_t j = 0; j < count; ++j) results[j] = ((reached >> j) & 1) != 0;
 }
 
+// Asks for the cache line holding this address. Written out because GCC 12 drops
+// __builtin_prefetch from these functions as dead code.
+inline void FetchLine(const char* address) { asm volatile("prefetcht0 %0" : : "m"(*address)); }
+
 // The first four units of texts[first] to texts[first + 7], as far as there are texts.
 KELVORA_LANES_TARGET inline __m512i FirstUnits(const std::uint16_t* const* texts, std::size_t first, std::size_t count) {
     const std::size_t waiting = std::min<std::size_t>(count - first, LcsLanes);
@@ -135,9 +139,9 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
     auto fetch = [&](std::size_t text) {
         const char* bytes = reinterpret_cast<const char*>(texts[text]);
         const std::size_t size = 2 * lengths[text];
-        __builtin_prefetch(bytes);
-        if (size > 64) __builtin_prefetch(bytes + 64);
-        if (size > 128) __builtin_prefetch(bytes + 128);
+        FetchLine(bytes);
+        if (size > 64) FetchLine(bytes + 64);
+        if (size > 128) FetchLine(bytes + 128);
     };
     for (std::size_t text = 0; text < std::min(count, LcsLanes + FetchAhead); ++text) fetch(text);
     // Lane j takes text `next`; a lane with none left streams nothing and is never open.
