@@ -327,9 +327,13 @@ void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, c
     case 1: DecideStreamed<1>(masks, patternLength, texts, lengths, needs, count, results); break;
     case 2: DecideStreamed<2>(masks, patternLength, texts, lengths, needs, count, results); break;
     case 3: DecideStreamed<3>(masks, patternLength, texts, lengths, needs, count, results); break;
+    case 4: DecideStreamed<4>(masks, patternLength, texts, lengths, needs, count, results); break;
+    case 5: DecideStreamed<5>(masks, patternLength, texts, lengths, needs, count, results); break;
+    case 6: DecideStreamed<6>(masks, patternLength, texts, lengths, needs, count, results); break;
+    case 7: DecideStreamed<7>(masks, patternLength, texts, lengths, needs, count, results); break;
     default:
         assert(patternLength <= 64 * LcsStreamedMaxWords);
-        DecideStreamed<4>(masks, patternLength, texts, lengths, needs, count, results);
+        DecideStreamed<8>(masks, patternLength, texts, lengths, needs, count, results);
         break;
     }
 }

@@ -40,8 +40,8 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
                      const std::uint32_t* slotOf, const std::uint16_t* const* texts, const std::size_t* lengths,
                      const std::size_t* needs, std::size_t count, std::vector<std::uint64_t>& scratch, bool* results);
 
-// The longest pattern LcsAtLeastStreamed takes, in 64-bit words (256 units).
-inline constexpr std::size_t LcsStreamedMaxWords = 4;
+// The longest pattern LcsAtLeastStreamed takes, in 64-bit words (512 units).
+inline constexpr std::size_t LcsStreamedMaxWords = 8;
 
 // Units that must be readable after the end of every text given to LcsAtLeastStreamed: it reads
 // each lane's text four units at a time.

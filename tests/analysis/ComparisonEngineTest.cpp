@@ -173,12 +173,12 @@ TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
 }
 
 // The vector forms decide up to eight texts against one sentence, each with its own length and
-// need: with the texts as the patterns of the lanes, and (for sentences of up to 256 units) with
+// need: with the texts as the patterns of the lanes, and (for sentences of up to 512 units) with
 // the sentence as the pattern and the texts streamed.
 TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
     if (!HasLcsLanes()) GTEST_SKIP() << "this processor has no 512-bit vectors with per-lane bit counts";
     Generator generate(8008);
-    const std::size_t lengths[] = {1, 5, 63, 64, 65, 128, 129, 200, 256, 300, 700};
+    const std::size_t lengths[] = {1, 5, 63, 64, 65, 128, 129, 200, 256, 300, 512, 513, 700};
     std::vector<std::uint64_t> scratch;
     // The sentence's masks by character, as the streamed form reads them; cleared after each round.
     std::vector<std::uint64_t> masks(0x10000 * LcsStreamedMaxWords, 0);
