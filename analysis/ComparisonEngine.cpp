@@ -513,7 +513,6 @@ public:
                              std::vector<std::uint32_t>* const* members) {
         // A block may hold no head to compute (all taken, or nothing comparable at all).
         if (count == 0) return;
-        const std::uint32_t* indexes = corpus_.IndexData();
         const CountSummary* summaries = &corpus_.SummaryAt(0);
         const Histogram* histograms = &corpus_.HistogramAt(0);
         block_.clear();
@@ -562,9 +561,7 @@ public:
             for (std::size_t k = 0; k < block_.size(); ++k) {
                 const BlockHead& blockHead = block_[k];
                 if (partnerLength < blockHead.shortest || partnerLength > blockHead.longest) continue;
-                // Within one length the positions follow the list order: start after the head.
-                const std::uint32_t begin =
-                    static_cast<std::uint32_t>(std::upper_bound(indexes + start, indexes + end, blockHead.head) - indexes);
+                const std::uint32_t begin = FirstAfter(partnerLength, blockHead.head);
                 stats_.lengthMatched += end - begin;
                 if (begin == end) continue;
                 active[activeCount++] = {k, begin, rule_.Need(blockHead.length + partnerLength)};
@@ -607,6 +604,29 @@ public:
 
     // The most heads of one block.
     static constexpr std::size_t MaxBlock = 32;
+
+    // The first position of this length whose sentence comes after the head in the list (within
+    // one length the positions follow the list order). The heads one comparer meets come in list
+    // order, so a cursor per length only moves forward: a short gallop from where the last head
+    // left it, instead of a binary search over the whole length for every head.
+    std::uint32_t FirstAfter(std::size_t partnerLength, std::uint32_t head) {
+        const std::uint32_t* indexes = corpus_.IndexData();
+        const std::uint32_t start = corpus_.LengthStart(partnerLength);
+        const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
+        if (lengthCursor_.size() <= partnerLength) lengthCursor_.resize(corpus_.LongestComparable() + 2, 0);
+        std::uint32_t& cursor = lengthCursor_[partnerLength];
+        // A head earlier than the last one (or the first visit): from the length's start.
+        if (cursor < start || cursor > end || (cursor > start && indexes[cursor - 1] > head)) cursor = start;
+        // Everything before low is at most head; high is end or past head.
+        std::uint32_t low = cursor;
+        std::uint32_t high = cursor;
+        for (std::uint32_t step = 1; high < end && indexes[high] <= head; step *= 2) {
+            low = high + 1;
+            high = static_cast<std::uint32_t>(std::min<std::size_t>(end, std::size_t{high} + step));
+        }
+        cursor = static_cast<std::uint32_t>(std::upper_bound(indexes + low, indexes + high, head) - indexes);
+        return cursor;
+    }
 
     // The later, not yet taken sentences similar to the head at this position, ascending, for a
     // head whose counts do not fit the summaries (or when the count bounds are off): every
@@ -998,6 +1018,7 @@ private:
     static constexpr std::uint32_t ScanChunk = 256;
     std::uint32_t passed_[ScanChunk];
     std::vector<BlockHead> block_;                       // the heads of the block being computed
+    std::vector<std::uint32_t> lengthCursor_;            // FirstAfter's cursor per length
     std::vector<std::vector<std::uint32_t>> survivors_;  // per head of the block, past the count bounds
     std::vector<std::uint32_t> oneByOne_;                // CollectSimilar's survivors
     bool lanes_ = HasLcsLanes();
