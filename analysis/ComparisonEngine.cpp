@@ -403,6 +403,60 @@ KELVORA_SCAN_TARGET std::uint32_t* CollectHistogramsAvx512(const Histogram& head
     return passed;
 }
 
+// The grouping's second count bound, for the candidates that passed the summaries: of
+// candidates[0, count), those whose 64-bin bound reaches need, appended to kept (which has room for
+// count + 8 more). Only for a head whose counts fit, as above.
+using HistogramFilter = std::uint32_t* (*)(const Histogram& head, const Histogram* histograms,
+                                           const std::uint32_t* candidates, std::size_t count, std::size_t need,
+                                           std::size_t total, std::uint32_t* kept);
+
+// The eight partial sums of |h - c| of one candidate, the candidate's histogram fetched by index.
+KELVORA_SCAN_TARGET inline __m512i PartialDifferences(__m512i head, const Histogram& candidate) {
+    return _mm512_sad_epu8(head, _mm512_load_si512(candidate.counts));
+}
+
+// Four candidates' partial sums packed into the 16-bit fields of each quadword (candidate f in
+// field f) and added across the quadwords: every quadword then holds the four sums.
+KELVORA_SCAN_TARGET inline __m512i FourDifferences(__m512i head, const Histogram* histograms, const std::uint32_t* four) {
+    const __m512i packed = _mm512_ternarylogic_epi64(
+        PartialDifferences(head, histograms[four[0]]),
+        _mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, histograms[four[1]]), 16),
+        _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, histograms[four[2]]), 32),
+                        _mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, histograms[four[3]]), 48)),
+        0xFE);
+    const __m512i pairs = _mm512_add_epi16(packed, _mm512_maskz_shuffle_epi32(0xFFFF, packed, _MM_PERM_BADC));
+    const __m512i halves = _mm512_add_epi16(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm512_add_epi16(halves, _mm512_maskz_shuffle_i64x2(0xFF, halves, halves, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
+KELVORA_SCAN_TARGET std::uint32_t* FilterHistogramsAvx512(const Histogram& head, const Histogram* histograms,
+                                                          const std::uint32_t* candidates, std::size_t count,
+                                                          std::size_t need, std::size_t total, std::uint32_t* kept) {
+    static_assert(Histogram::BinCount == 64, "one vector of 64 bins");
+    const __m512i counts = _mm512_load_si512(head.counts);
+    __m128i limit;
+    if (!DifferenceLimit(need, total, limit)) return kept;
+    const __m512i most = _mm512_maskz_broadcastw_epi16(~0u, limit);
+    std::size_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+        // Quadword 0 with the first four sums, quadword 1 with the last four: words 0-7 in order.
+        const __m512i sums = _mm512_mask_blend_epi64(0x02, FourDifferences(counts, histograms, candidates + k),
+                                                     FourDifferences(counts, histograms, candidates + k + 4));
+        const __mmask8 reached = static_cast<__mmask8>(_mm512_mask_cmple_epu16_mask(0xFF, sums, most));
+        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(candidates + k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept), _mm256_maskz_compress_epi32(reached, eight));
+        kept += __builtin_popcount(reached);
+    }
+    for (; k < count; ++k) {
+        if (CountBound(head, histograms[candidates[k]]) >= need) *kept++ = candidates[k];
+    }
+    return kept;
+}
+
+HistogramFilter PickHistogramFilter(unsigned vectorBits) {
+    return vectorBits >= 512 && HasScanVectors() ? FilterHistogramsAvx512 : nullptr;
+}
+
 HistogramCollect PickHistogramCollect(unsigned vectorBits) {
     return vectorBits >= 512 && HasScanVectors() ? CollectHistogramsAvx512 : nullptr;
 }
@@ -415,6 +469,9 @@ HistogramScan PickHistogramScan(unsigned) { return ScanHistograms; }
 using HistogramCollect = std::uint32_t* (*)(const Histogram&, const Histogram*, std::uint32_t, std::uint32_t, std::size_t,
                                             std::size_t, std::uint32_t*);
 HistogramCollect PickHistogramCollect(unsigned) { return nullptr; }
+using HistogramFilter = std::uint32_t* (*)(const Histogram&, const Histogram*, const std::uint32_t*, std::size_t, std::size_t,
+                                           std::size_t, std::uint32_t*);
+HistogramFilter PickHistogramFilter(unsigned) { return nullptr; }
 #endif
 
 // The grouping's scan over the 32-bin summaries of one length's candidates: the candidates in
@@ -587,6 +644,17 @@ public:
                     // The passed candidates' lines are fetched all at once, before any is needed.
                     const Histogram& headHistogram = corpus_.HistogramAt(blockHead.position);
                     for (const std::uint32_t* at = passed_; at != passedEnd; ++at) __builtin_prefetch(&histograms[*at]);
+                    if (filterHistograms_ != nullptr) {
+                        const std::size_t passedCount = static_cast<std::size_t>(passedEnd - passed_);
+                        const std::size_t before = survivors.size();
+                        survivors.resize(before + passedCount + 8);
+                        const std::uint32_t* keptEnd =
+                            filterHistograms_(headHistogram, histograms, passed_, passedCount, need,
+                                              blockHead.length + partnerLength, survivors.data() + before);
+                        survivors.resize(static_cast<std::size_t>(keptEnd - survivors.data()));
+                        stats_.countRejected += before + passedCount - survivors.size();
+                        continue;
+                    }
                     for (const std::uint32_t* at = passed_; at != passedEnd; ++at) {
                         if (CountBound(headHistogram, histograms[*at]) < need) {
                             ++stats_.countRejected;
@@ -824,6 +892,7 @@ public:
         scanHistograms_ = PickHistogramScan(vectorBits);
         collectHistograms_ = PickHistogramCollect(vectorBits);
         scanSummaries_ = PickSummaryScan(vectorBits);
+        filterHistograms_ = PickHistogramFilter(vectorBits);
         lanes_ = vectorBits >= 512 && HasLcsLanes();
     }
 
@@ -1014,6 +1083,7 @@ private:
     HistogramScan scanHistograms_ = PickHistogramScan(512);
     HistogramCollect collectHistograms_ = PickHistogramCollect(512);
     SummaryScan scanSummaries_ = PickSummaryScan(512);
+    HistogramFilter filterHistograms_ = PickHistogramFilter(512);
     // Candidates scanned at a time; those passing their summaries wait in passed_.
     static constexpr std::uint32_t ScanChunk = 256;
     std::uint32_t passed_[ScanChunk];
