@@ -363,10 +363,31 @@ KELVORA_SCAN_TARGET inline std::uint32_t* AppendPassers(__mmask8 reached, std::u
     return passed + __builtin_popcount(reached);
 }
 
-// Appends from + k to passed for each of the eight sums (16-bit words) that is at most `most`.
-KELVORA_SCAN_TARGET inline std::uint32_t* AppendWithin(__m128i differences, __m128i most, std::uint32_t from,
-                                                       std::uint32_t* passed) {
-    return AppendPassers(_mm_cmple_epu16_mask(differences, most), from, passed);
+// The eight partial sums of |h - c| of one candidate's histogram.
+KELVORA_SCAN_TARGET inline __m512i PartialDifferences(__m512i head, const Histogram& candidate) {
+    return _mm512_sad_epu8(head, _mm512_load_si512(candidate.counts));
+}
+
+// Four candidates' partial sums packed into the 16-bit fields of each quadword (candidate f in
+// field f; each partial sum is at most 2040) and added across the quadwords, so that every
+// quadword holds the four sums: a third of the shuffles that reducing each vector on its own takes.
+KELVORA_SCAN_TARGET inline __m512i FourDifferences(__m512i head, const Histogram& first, const Histogram& second,
+                                                   const Histogram& third, const Histogram& fourth) {
+    const __m512i packed = _mm512_ternarylogic_epi64(
+        PartialDifferences(head, first), _mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, second), 16),
+        _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, third), 32),
+                        _mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, fourth), 48)),
+        0xFE);
+    const __m512i pairs = _mm512_add_epi16(packed, _mm512_maskz_shuffle_epi32(0xFFFF, packed, _MM_PERM_BADC));
+    const __m512i halves = _mm512_add_epi16(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm512_add_epi16(halves, _mm512_maskz_shuffle_i64x2(0xFF, halves, halves, _MM_SHUFFLE(1, 0, 3, 2)));
+}
+
+// Which of eight candidates' sums (the first four in `low`, the last four in `high`) are at most
+// `most`, bit k for candidate k.
+KELVORA_SCAN_TARGET inline __mmask8 EightWithin(__m512i low, __m512i high, __m512i most) {
+    // Quadword 0 with the first four sums, quadword 1 with the last four: words 0-7 in order.
+    return static_cast<__mmask8>(_mm512_mask_cmple_epu16_mask(0xFF, _mm512_mask_blend_epi64(0x02, low, high), most));
 }
 
 // The band search's 64-bin scan for processors with 512-bit vectors: every candidate in [from, end)
@@ -376,26 +397,19 @@ using HistogramCollect = std::uint32_t* (*)(const Histogram& head, const Histogr
                                             std::uint32_t end, std::size_t need, std::size_t total,
                                             std::uint32_t* passed);
 
-KELVORA_SCAN_TARGET inline __m128i HistogramDifferences(__m512i head, const Histogram& candidate) {
-    return _mm512_maskz_cvtepi64_epi16(0xFF, _mm512_sad_epu8(head, _mm512_load_si512(candidate.counts)));
-}
-
 KELVORA_SCAN_TARGET std::uint32_t* CollectHistogramsAvx512(const Histogram& head, const Histogram* histograms,
                                                            std::uint32_t from, std::uint32_t end, std::size_t need,
                                                            std::size_t total, std::uint32_t* passed) {
     static_assert(Histogram::BinCount == 64, "one vector of 64 bins");
     const __m512i counts = _mm512_load_si512(head.counts);
-    __m128i most;
-    if (!DifferenceLimit(need, total, most)) return passed;
+    __m128i limit;
+    if (!DifferenceLimit(need, total, limit)) return passed;
+    const __m512i most = _mm512_maskz_broadcastw_epi16(~0u, limit);
     for (; from + 8 <= end; from += 8) {
         const Histogram* eight = histograms + from;
-        const __m128i pairs[4] = {
-            _mm_hadd_epi16(HistogramDifferences(counts, eight[0]), HistogramDifferences(counts, eight[1])),
-            _mm_hadd_epi16(HistogramDifferences(counts, eight[2]), HistogramDifferences(counts, eight[3])),
-            _mm_hadd_epi16(HistogramDifferences(counts, eight[4]), HistogramDifferences(counts, eight[5])),
-            _mm_hadd_epi16(HistogramDifferences(counts, eight[6]), HistogramDifferences(counts, eight[7]))};
-        passed = AppendWithin(_mm_hadd_epi16(_mm_hadd_epi16(pairs[0], pairs[1]), _mm_hadd_epi16(pairs[2], pairs[3])),
-                              most, from, passed);
+        passed = AppendPassers(EightWithin(FourDifferences(counts, eight[0], eight[1], eight[2], eight[3]),
+                                           FourDifferences(counts, eight[4], eight[5], eight[6], eight[7]), most),
+                               from, passed);
     }
     for (; from < end; ++from) {
         if (CountBound(head, histograms[from]) >= need) *passed++ = from;
@@ -410,25 +424,6 @@ using HistogramFilter = std::uint32_t* (*)(const Histogram& head, const Histogra
                                            const std::uint32_t* candidates, std::size_t count, std::size_t need,
                                            std::size_t total, std::uint32_t* kept);
 
-// The eight partial sums of |h - c| of one candidate, the candidate's histogram fetched by index.
-KELVORA_SCAN_TARGET inline __m512i PartialDifferences(__m512i head, const Histogram& candidate) {
-    return _mm512_sad_epu8(head, _mm512_load_si512(candidate.counts));
-}
-
-// Four candidates' partial sums packed into the 16-bit fields of each quadword (candidate f in
-// field f) and added across the quadwords: every quadword then holds the four sums.
-KELVORA_SCAN_TARGET inline __m512i FourDifferences(__m512i head, const Histogram* histograms, const std::uint32_t* four) {
-    const __m512i packed = _mm512_ternarylogic_epi64(
-        PartialDifferences(head, histograms[four[0]]),
-        _mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, histograms[four[1]]), 16),
-        _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, histograms[four[2]]), 32),
-                        _mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, histograms[four[3]]), 48)),
-        0xFE);
-    const __m512i pairs = _mm512_add_epi16(packed, _mm512_maskz_shuffle_epi32(0xFFFF, packed, _MM_PERM_BADC));
-    const __m512i halves = _mm512_add_epi16(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
-    return _mm512_add_epi16(halves, _mm512_maskz_shuffle_i64x2(0xFF, halves, halves, _MM_SHUFFLE(1, 0, 3, 2)));
-}
-
 KELVORA_SCAN_TARGET std::uint32_t* FilterHistogramsAvx512(const Histogram& head, const Histogram* histograms,
                                                           const std::uint32_t* candidates, std::size_t count,
                                                           std::size_t need, std::size_t total, std::uint32_t* kept) {
@@ -439,12 +434,13 @@ KELVORA_SCAN_TARGET std::uint32_t* FilterHistogramsAvx512(const Histogram& head,
     const __m512i most = _mm512_maskz_broadcastw_epi16(~0u, limit);
     std::size_t k = 0;
     for (; k + 8 <= count; k += 8) {
-        // Quadword 0 with the first four sums, quadword 1 with the last four: words 0-7 in order.
-        const __m512i sums = _mm512_mask_blend_epi64(0x02, FourDifferences(counts, histograms, candidates + k),
-                                                     FourDifferences(counts, histograms, candidates + k + 4));
-        const __mmask8 reached = static_cast<__mmask8>(_mm512_mask_cmple_epu16_mask(0xFF, sums, most));
-        const __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(candidates + k));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept), _mm256_maskz_compress_epi32(reached, eight));
+        const std::uint32_t* eight = candidates + k;
+        const __mmask8 reached = EightWithin(
+            FourDifferences(counts, histograms[eight[0]], histograms[eight[1]], histograms[eight[2]], histograms[eight[3]]),
+            FourDifferences(counts, histograms[eight[4]], histograms[eight[5]], histograms[eight[6]], histograms[eight[7]]),
+            most);
+        const __m256i indexes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(eight));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(kept), _mm256_maskz_compress_epi32(reached, indexes));
         kept += __builtin_popcount(reached);
     }
     for (; k < count; ++k) {
