@@ -44,6 +44,30 @@ KELVORA_LANES_TARGET inline __m512i OnesBelow(const __m512i* v, std::size_t word
     return ones;
 }
 
+// One step of the bit-parallel recurrence in every lane, v = (v + (v & m)) | (v - (v & m)) over
+// the words (Words, or `words` when Words is 0), the carry running from each word to the next;
+// word w of the lanes' masks is at masks[w * stride].
+template <std::size_t Words>
+KELVORA_LANES_TARGET inline void LaneStep(__m512i* v, std::size_t words, const __m512i* masks, std::size_t stride) {
+    const __m512i one = _mm512_set1_epi64(1);
+    __mmask8 carry = 0;
+#pragma GCC unroll 8
+    for (std::size_t w = 0; w < (Words == 0 ? words : Words); ++w) {
+        const __m512i x = v[w];
+        const __m512i u = _mm512_and_si512(x, _mm512_load_si512(masks + w * stride));
+        __m512i sum = _mm512_add_epi64(x, u);
+        const __mmask8 carryOut = _mm512_cmplt_epu64_mask(sum, x);
+        if (w > 0) {
+            const __m512i withCarry = _mm512_mask_add_epi64(sum, carry, sum, one);
+            carry = carryOut | _mm512_cmplt_epu64_mask(withCarry, sum);
+            sum = withCarry;
+        } else {
+            carry = carryOut;
+        }
+        v[w] = _mm512_or_si512(sum, _mm512_sub_epi64(x, u));
+    }
+}
+
 // The recurrence and the exit bounds of LcsAtLeastWords, lane by lane, with the lanes' texts as the
 // patterns. Words is the word count of the longest text, or 0 when it is only known at run time.
 // Rows past a shorter text's end may take carries; they are never counted.
@@ -54,7 +78,6 @@ KELVORA_LANES_TARGET void Decide(std::size_t runtimeWords, std::size_t slotRows,
     const std::size_t words = Words == 0 ? runtimeWords : Words;
     __m512i v[Words == 0 ? LcsMaxPatternWords : Words];
     for (std::size_t w = 0; w < words; ++w) v[w] = _mm512_set1_epi64(-1);
-    const __m512i one = _mm512_set1_epi64(1);
     const __m512i* rows = reinterpret_cast<const __m512i*>(table);
     alignas(64) std::int64_t laneLength[LcsLanes] = {};
     alignas(64) std::int64_t laneNeed[LcsLanes] = {};
@@ -71,24 +94,7 @@ KELVORA_LANES_TARGET void Decide(std::size_t runtimeWords, std::size_t slotRows,
     std::size_t k = 0;
     while (k < sentenceLength) {
         const std::size_t stop = std::min(k + LcsExitCheckInterval, sentenceLength);
-        for (; k < stop; ++k) {
-            const __m512i* masks = rows + slotOf[sentence[k]];
-            __mmask8 carry = 0;
-            for (std::size_t w = 0; w < words; ++w) {
-                const __m512i x = v[w];
-                const __m512i u = _mm512_and_si512(x, _mm512_load_si512(masks + w * slotRows));
-                __m512i sum = _mm512_add_epi64(x, u);
-                const __mmask8 carryOut = _mm512_cmplt_epu64_mask(sum, x);
-                if (w > 0) {
-                    const __m512i withCarry = _mm512_mask_add_epi64(sum, carry, sum, one);
-                    carry = carryOut | _mm512_cmplt_epu64_mask(withCarry, sum);
-                    sum = withCarry;
-                } else {
-                    carry = carryOut;
-                }
-                v[w] = _mm512_or_si512(sum, _mm512_sub_epi64(x, u));
-            }
-        }
+        for (; k < stop; ++k) LaneStep<Words>(v, words, rows + slotOf[sentence[k]], slotRows);
         const __mmask8 yes = _mm512_mask_cmple_epi64_mask(open, OnesBelow(v, words, patternLength), mostOnes);
         reached |= yes;
         open &= static_cast<__mmask8>(~yes);
@@ -160,7 +166,6 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
     };
     for (std::size_t j = 0; j < LcsLanes; ++j) take(j);
     const __m512i rows = _mm512_set1_epi64(static_cast<long long>(patternLength));
-    const __m512i one = _mm512_set1_epi64(1);
     const __m512i allOnes = _mm512_set1_epi64(-1);
     const __m512i unitMask = _mm512_set1_epi64(0xFFFF);
     const __m512i words = _mm512_set1_epi64(static_cast<long long>(Words));
@@ -199,24 +204,7 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
                 }
             }
 #pragma GCC unroll 4
-            for (std::size_t i = 0; i < 4; ++i) {
-                __mmask8 carry = 0;
-#pragma GCC unroll 4
-                for (std::size_t w = 0; w < Words; ++w) {
-                    const __m512i x = v[w];
-                    const __m512i u = _mm512_and_si512(x, fetched[i][w]);
-                    __m512i sum = _mm512_add_epi64(x, u);
-                    const __mmask8 carryOut = _mm512_cmplt_epu64_mask(sum, x);
-                    if (w > 0) {
-                        const __m512i withCarry = _mm512_mask_add_epi64(sum, carry, sum, one);
-                        carry = carryOut | _mm512_cmplt_epu64_mask(withCarry, sum);
-                        sum = withCarry;
-                    } else {
-                        carry = carryOut;
-                    }
-                    v[w] = _mm512_or_si512(sum, _mm512_sub_epi64(x, u));
-                }
-            }
+            for (std::size_t i = 0; i < 4; ++i) LaneStep<Words>(v, Words, fetched[i], 1);
             left = _mm512_sub_epi64(left, _mm512_set1_epi64(4));
         }
         // LCS so far >= need: at most patternLength - need ones among the pattern's rows.
