@@ -649,12 +649,6 @@ public:
                                               blockHead.length + partnerLength, survivors.data() + before);
                         survivors.resize(static_cast<std::size_t>(keptEnd - survivors.data()));
                         stats_.countRejected += before + passedCount - survivors.size();
-                        // Nearly all survivors go to the LCS once the block is scanned: their
-                        // texts are asked for now, into the second-level cache, while the scan
-                        // keeps the processor busy and the memory idle.
-                        for (std::size_t k = before; k < survivors.size(); ++k) {
-                            __builtin_prefetch(corpus_.TextAt(survivors[k]), 0, 2);
-                        }
                         continue;
                     }
                     for (const std::uint32_t* at = passed_; at != passedEnd; ++at) {
