@@ -140,13 +140,14 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
     std::size_t next = 0;
     __mmask8 open = 0;
     // The texts are scattered and rarely cached: each is fetched a few texts before a lane takes
-    // it, its first two lines only, as most texts are decided before their end (three lines
-    // measured no better: the fetches already queue for the memory).
+    // it, its first lines only, as most texts are decided before their end.
     constexpr std::size_t FetchAhead = 8;
     auto fetch = [&](std::size_t text) {
         const char* bytes = reinterpret_cast<const char*>(texts[text]);
+        const std::size_t size = 2 * lengths[text];
         FetchLine(bytes);
-        if (lengths[text] > 32) FetchLine(bytes + 64);
+        if (size > 64) FetchLine(bytes + 64);
+        if (size > 128) FetchLine(bytes + 128);
     };
     for (std::size_t text = 0; text < std::min(count, LcsLanes + FetchAhead); ++text) fetch(text);
     // Lane j takes text `next`; a lane with none left streams nothing and is never open.
