@@ -1,12 +1,15 @@
-// Eight bit-parallel LCS decisions at once, one per 64-bit lane of a 512-bit vector, for
+// Bit-parallel LCS decisions eight at a time, one per 64-bit lane of a 512-bit vector, for
 // processors that have such vectors (asked at run time; everything else decides them one or two at
-// a time): one sentence against up to eight texts, each with its own length and need, as the band
-// search meets them (the candidates that passed the count bounds).
+// a time): one sentence against several texts, each with its own length and need, as the grouping
+// and the band search meet them (the candidates that passed the count bounds).
 //
-// The roles of the bit-parallel recurrence are turned around: each lane holds one candidate as the
-// pattern (its masks built per batch into a table shared by the lanes), and the sentence is
-// streamed. Every step then reads the masks of all lanes with one plain vector load instead of a
-// gather from eight places.
+// Two forms. LcsAtLeastEight turns the roles of the recurrence around: each lane holds one
+// candidate as the pattern (its masks built per batch into a table shared by the lanes) and the
+// sentence is streamed, so that every step reads the masks of all lanes with one plain vector
+// load. LcsAtLeastStreamed keeps the sentence as the pattern (its masks built once by the caller)
+// and streams the candidates, fetching each step's masks by gather: nothing is built per
+// candidate, which pays where most candidates are rejected after a few units. It takes sentences
+// of up to LcsStreamedMaxWords words; LcsAtLeastEight also longer ones, within LcsLanesMaxRows.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +24,7 @@ inline constexpr std::size_t LcsLanes = 8;
 // The largest mask table a batch may build, in rows of one vector (64 bytes): slots times words.
 inline constexpr std::size_t LcsLanesMaxRows = 4096;
 
-// Whether this processor runs LcsAtLeastEight (512-bit vectors with per-lane bit counts).
+// Whether this processor runs both forms (512-bit vectors with per-lane bit counts).
 bool HasLcsLanes();
 
 // The rows of the mask table for texts of this length against a sentence with slotCount distinct
@@ -47,7 +50,7 @@ inline constexpr std::size_t LcsStreamedMaxWords = 8;
 // each lane's text four units at a time.
 inline constexpr std::size_t LcsStreamedPadding = 3;
 
-// The same decisions with the roles the other way round, for a pattern of at most
+// The same decisions with the sentence as the pattern, for a pattern of at most
 // LcsStreamedMaxWords words and any number of texts: the pattern's masks are built once by the
 // caller, and the texts are streamed, a unit of every lane per step, each step fetching the lanes'
 // masks from the pattern's table. No table is built per batch, a text whose bound fails early
