@@ -368,18 +368,28 @@ KELVORA_SCAN_TARGET inline __m512i PartialDifferences(__m512i head, const Histog
     return _mm512_sad_epu8(head, _mm512_load_si512(candidate.counts));
 }
 
-// Four candidates' partial sums packed into the 16-bit fields of each quadword (candidate f in
-// field f; each partial sum is at most 2040) and added across the quadwords, so that every
+// Four vectors of partial sums (each at most 2040) packed into the 16-bit fields of one, vector f
+// in field f of every quadword, so that later adds and one comparison serve all four.
+KELVORA_SCAN_TARGET inline __m512i PackFour(__m512i first, __m512i second, __m512i third, __m512i fourth) {
+    return _mm512_ternarylogic_epi64(first, _mm512_maskz_slli_epi64(0xFF, second, 16),
+                                     _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, third, 32),
+                                                     _mm512_maskz_slli_epi64(0xFF, fourth, 48)),
+                                     0xFE);
+}
+
+// Each quadword plus its neighbours: within each 256-bit half, every quadword then holds the sum
+// of the half's four.
+KELVORA_SCAN_TARGET inline __m512i AddWithinHalves(__m512i packed) {
+    const __m512i pairs = _mm512_add_epi16(packed, _mm512_maskz_shuffle_epi32(0xFFFF, packed, _MM_PERM_BADC));
+    return _mm512_add_epi16(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Four candidates' partial sums packed and added across all eight quadwords, so that every
 // quadword holds the four sums: a third of the shuffles that reducing each vector on its own takes.
 KELVORA_SCAN_TARGET inline __m512i FourDifferences(__m512i head, const Histogram& first, const Histogram& second,
                                                    const Histogram& third, const Histogram& fourth) {
-    const __m512i packed = _mm512_ternarylogic_epi64(
-        PartialDifferences(head, first), _mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, second), 16),
-        _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, third), 32),
-                        _mm512_maskz_slli_epi64(0xFF, PartialDifferences(head, fourth), 48)),
-        0xFE);
-    const __m512i pairs = _mm512_add_epi16(packed, _mm512_maskz_shuffle_epi32(0xFFFF, packed, _MM_PERM_BADC));
-    const __m512i halves = _mm512_add_epi16(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m512i halves = AddWithinHalves(PackFour(PartialDifferences(head, first), PartialDifferences(head, second),
+                                                    PartialDifferences(head, third), PartialDifferences(head, fourth)));
     return _mm512_add_epi16(halves, _mm512_maskz_shuffle_i64x2(0xFF, halves, halves, _MM_SHUFFLE(1, 0, 3, 2)));
 }
 
@@ -527,14 +537,9 @@ KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head,
     for (; from + 8 <= end; from += 8) {
         const __m512i* eight = reinterpret_cast<const __m512i*>(summaries + from);
         // Vector v holds summaries 2v (quadwords 0-3) and 2v + 1 (quadwords 4-7).
-        const __m512i packed = _mm512_ternarylogic_epi64(
-            _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight)),
-            _mm512_maskz_slli_epi64(0xFF, _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 1)), 16),
-            _mm512_or_si512(_mm512_maskz_slli_epi64(0xFF, _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 2)), 32),
-                            _mm512_maskz_slli_epi64(0xFF, _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 3)), 48)),
-            0xFE);
-        const __m512i pairs = _mm512_add_epi16(packed, _mm512_maskz_shuffle_epi32(0xFFFF, packed, _MM_PERM_BADC));
-        const __m512i sums = _mm512_add_epi16(pairs, _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m512i sums = AddWithinHalves(PackFour(
+            _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight)), _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 1)),
+            _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 2)), _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 3))));
         // Field v of quadword 0 sums summary 2v, of quadword 4 summary 2v + 1.
         const std::uint32_t within = _mm512_mask_cmple_epu16_mask(0x000F000Fu, sums, most);
         passed = AppendPassers(static_cast<__mmask8>(EvenBits[within & 0xF] | (EvenBits[(within >> 16) & 0xF] << 1)),
@@ -991,9 +996,10 @@ private:
         if (!set && !maskless_) {
             for (std::size_t k = 0; k < length; ++k) {
                 std::uint32_t& slot = slotOf_[text[k]];
-                if (slot != 0) std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
-                slot = 0;
+                if (slot == 0) continue;  // cleared at an earlier unit of the same character
+                std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
                 if (streamed_) std::fill_n(idMasks_.begin() + static_cast<std::ptrdiff_t>(text[k] * words_), words_, 0);
+                slot = 0;
             }
             streamed_ = false;
             return;
