@@ -592,6 +592,7 @@ public:
             blockHead.longest = std::min(rule_.LongestPartner(blockHead.length), corpus_.LongestComparable());
             blockHead.histogramUsable = (usable & HistogramUsable) != 0;
             blockHead.members = members[k];
+            blockHead.members->clear();
             if (blockHead.shortest > blockHead.longest) {
                 FinishHead(blockHead.position, nullptr, 0, taken, *blockHead.members);
                 continue;
@@ -604,12 +605,8 @@ public:
         if (survivors_.size() < block_.size()) survivors_.resize(block_.size());
         for (std::size_t k = 0; k < block_.size(); ++k) survivors_[k].clear();
 
-        struct Active {
-            std::size_t k;
-            std::uint32_t begin;
-            std::size_t need;
-        };
-        Active active[MaxBlock];
+        if (active_.size() < block_.size()) active_.resize(block_.size());
+        Active* const active = active_.data();
         for (std::size_t partnerLength = lowest; partnerLength <= highest; ++partnerLength) {
             const std::uint32_t start = corpus_.LengthStart(partnerLength);
             const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
@@ -637,6 +634,12 @@ public:
                                        blockHead.length + partnerLength, passed_);
                     stats_.countRejected += (to - chunkFrom) - static_cast<std::size_t>(passedEnd - passed_);
                     auto& survivors = survivors_[active[a].k];
+                    // A head of short sentences may keep many candidates; they are decided on the
+                    // way, so that a block's lists stay small.
+                    if (survivors.size() >= DecideEarlyAt) {
+                        DecideSurvivors(blockHead.position, survivors.data(), survivors.size(), taken, *blockHead.members);
+                        survivors.clear();
+                    }
                     if (!blockHead.histogramUsable) {
                         survivors.insert(survivors.end(), static_cast<const std::uint32_t*>(passed_), passedEnd);
                         continue;
@@ -667,12 +670,17 @@ public:
             }
         }
         for (std::size_t k = 0; k < block_.size(); ++k) {
-            FinishHead(block_[k].position, survivors_[k].data(), survivors_[k].size(), taken, *block_[k].members);
+            DecideSurvivors(block_[k].position, survivors_[k].data(), survivors_[k].size(), taken, *block_[k].members);
+            CompleteHead(*block_[k].members);
         }
     }
 
-    // The most heads of one block.
-    static constexpr std::size_t MaxBlock = 32;
+    // The most heads of one block. A chunk of summaries read once serves every head of the block
+    // whose partners have its length; in blocks of 32 the summaries of a large list were read from
+    // memory again and again (32 bytes a candidate for every few heads).
+    static constexpr std::size_t MaxBlock = 1024;
+    // Survivors a head of the block collects before they are decided.
+    static constexpr std::size_t DecideEarlyAt = 1024;
 
     // The first position of this length whose sentence comes after the head in the list (within
     // one length the positions follow the list order). The heads one comparer meets come in list
@@ -913,6 +921,20 @@ private:
     void FinishHead(std::uint32_t position, const std::uint32_t* survivors, std::size_t count, const TakenFlags& taken,
                     std::vector<std::uint32_t>& members) {
         members.clear();
+        DecideSurvivors(position, survivors, count, taken, members);
+        CompleteHead(members);
+    }
+
+    // The members in order, once all of a head's survivors are decided.
+    void CompleteHead(std::vector<std::uint32_t>& members) {
+        std::sort(members.begin(), members.end());
+        stats_.similar += members.size();
+        ++stats_.headsComputed;
+    }
+
+    // The LCS for some of a head's survivors (ascending positions); the similar ones join members.
+    void DecideSurvivors(std::uint32_t position, const std::uint32_t* survivors, std::size_t count, const TakenFlags& taken,
+                         std::vector<std::uint32_t>& members) {
         const std::size_t length = corpus_.LengthAt(position);
         bool patternBuilt = false;
         std::size_t partnerLength = 0;
@@ -946,9 +968,6 @@ private:
         }
         if (!waiting_.empty()) DecideWaiting(position, members);
         if (patternBuilt) SetPattern(position, false);
-        std::sort(members.begin(), members.end());
-        stats_.similar += members.size();
-        ++stats_.headsComputed;
     }
 
 private:
@@ -1090,6 +1109,12 @@ private:
     static constexpr std::uint32_t ScanChunk = 256;
     std::uint32_t passed_[ScanChunk];
     std::vector<BlockHead> block_;                       // the heads of the block being computed
+    struct Active {
+        std::size_t k;  // in block_
+        std::uint32_t begin;
+        std::size_t need;
+    };
+    std::vector<Active> active_;                         // the heads scanning the current length
     std::vector<std::uint32_t> lengthCursor_;            // FirstAfter's cursor per length
     std::vector<std::vector<std::uint32_t>> survivors_;  // per head of the block, past the count bounds
     std::vector<std::uint32_t> oneByOne_;                // CollectSimilar's survivors
@@ -1126,13 +1151,15 @@ private:
 // order by the calling thread.
 class HeadPipeline {
 public:
-    static constexpr std::uint32_t Window = 256;
+    // Room for several blocks per thread, so that no thread waits for the replay of another's.
+    static constexpr std::uint32_t Window = 8 * Comparer::MaxBlock;
 
     // firstOf: every sentence's first identical occurrence (FirstOccurrences); the later copies are
     // not in the corpus, never head a group and are left to the caller.
-    HeadPipeline(const SentenceList& sentences, const Corpus& corpus, const std::vector<std::uint32_t>& firstOf)
+    HeadPipeline(const SentenceList& sentences, const Corpus& corpus, const std::vector<std::uint32_t>& firstOf,
+                 unsigned threads)
         : sentences_(sentences), corpus_(corpus), firstOf_(firstOf), taken_(corpus.Positions()), slots_(new Slot[Window]),
-          count_(static_cast<std::uint32_t>(sentences.size())) {}
+          count_(static_cast<std::uint32_t>(sentences.size())), blockSize_(BlockSize(sentences.size(), threads)) {}
 
     // Claims the next head if it lies within the window and computes it; false when there is none.
     bool ComputeNext(Comparer& comparer) {
@@ -1142,7 +1169,7 @@ public:
             const std::uint64_t limit =
                 std::min<std::uint64_t>(count_, std::uint64_t{replayed_.load(std::memory_order_acquire)} + Window);
             if (first >= limit) return false;
-            take = static_cast<std::uint32_t>(std::min<std::uint64_t>(Comparer::MaxBlock, limit - first));
+            take = static_cast<std::uint32_t>(std::min<std::uint64_t>(blockSize_, limit - first));
         } while (!next_.compare_exchange_weak(first, first + take, std::memory_order_relaxed));
         std::uint32_t positions[Comparer::MaxBlock];
         std::vector<std::uint32_t>* members[Comparer::MaxBlock];
@@ -1223,6 +1250,13 @@ private:
 
     bool CanHead(std::uint32_t head) const { return !sentences_[head].empty() && firstOf_[head] == head; }
 
+    // Large blocks read the summaries least often; a small list still gets a dozen blocks or more
+    // per thread, so that the threads end together.
+    static std::uint32_t BlockSize(std::size_t count, unsigned threads) {
+        return static_cast<std::uint32_t>(
+            std::clamp<std::size_t>(count / (16 * std::size_t{std::max(threads, 1u)}), 32, Comparer::MaxBlock));
+    }
+
     void Apply(std::uint32_t head, const Slot& slot, std::vector<SentenceGroup>& groups) {
         if (!CanHead(head)) return;
         const std::uint32_t position = corpus_.PositionOf(head);
@@ -1246,6 +1280,7 @@ private:
     TakenFlags taken_;
     std::unique_ptr<Slot[]> slots_;
     const std::uint32_t count_;
+    const std::uint32_t blockSize_;  // heads claimed at a time
     // Each on a cache line of its own: every thread claims heads, only the replay moves replayed_.
     alignas(64) std::atomic<std::uint32_t> next_{0};
     alignas(64) std::atomic<std::uint32_t> replayed_{0};
@@ -1343,11 +1378,11 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
         // The comparison's own copy of the text and its counts are gone before the copies are
         // added, so that their memory and the groups' growth do not add up.
         const Corpus corpus(sentences, rule, false, &copies);
-        HeadPipeline pipeline(sentences, corpus, firstOf);
+        const unsigned threads = ThreadCount(options, sentences.size());
+        HeadPipeline pipeline(sentences, corpus, firstOf, threads);
         Comparer comparer(corpus, rule, options.countBounds);
         comparer.LimitVectors(options.vectorBits);
         Workers workers(pipeline);
-        const unsigned threads = ThreadCount(options, sentences.size());
         if (threads > 1) workers.Start(threads - 1, corpus, rule, options.countBounds, options.vectorBits);
         groups = pipeline.Replay(comparer, onHead);
         workers.Finish();
