@@ -1017,7 +1017,7 @@ private:
                 std::uint32_t& slot = slotOf_[text[k]];
                 if (slot == 0) continue;  // cleared at an earlier unit of the same character
                 std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
-                if (streamed_) std::fill_n(idMasks_.begin() + static_cast<std::ptrdiff_t>(text[k] * words_), words_, 0);
+                if (streamed_) std::fill_n(idMasks_.begin() + static_cast<std::ptrdiff_t>(text[k] * idRowWords_), words_, 0);
                 slot = 0;
             }
             streamed_ = false;
@@ -1047,8 +1047,9 @@ private:
         // A short head also gets masks by character id, for the lanes that stream the candidates.
         streamed_ = lanes_ && words_ <= LcsStreamedMaxWords;
         if (streamed_) {
-            if (idMasks_.empty()) idMasks_.assign(corpus_.AlphabetSize() * LcsStreamedMaxWords, 0);
-            for (std::size_t k = 0; k < length; ++k) idMasks_[text[k] * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
+            if (idMasks_.empty()) idMasks_.assign(corpus_.AlphabetSize() * LcsStreamedRowWords(64 * LcsStreamedMaxWords), 0);
+            idRowWords_ = LcsStreamedRowWords(length);
+            for (std::size_t k = 0; k < length; ++k) idMasks_[text[k] * idRowWords_ + k / 64] |= std::uint64_t{1} << (k % 64);
         }
     }
 
@@ -1135,8 +1136,9 @@ private:
     std::size_t slotCount_ = 0;             // the head's distinct characters
     std::vector<std::uint32_t> slotOf_;
     std::vector<std::uint64_t> masks_;
-    // The head's masks by character id (AlphabetSize rows of words_ words), when streamed_.
+    // The head's masks by character id (AlphabetSize rows of idRowWords_ words), when streamed_.
     std::vector<std::uint64_t> idMasks_;
+    std::size_t idRowWords_ = 0;
     bool streamed_ = false;
     std::size_t words_ = 1;
     // Mask words one head may use (32 MB); beyond them the head has no masks.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <utility>
 
 #include "analysis/LcsBitParallel.h"
@@ -125,17 +126,32 @@ KELVORA_LANES_TARGET inline __m512i FirstUnits(const std::uint16_t* const* texts
     return _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), present, starts, nullptr, 1);
 }
 
-// LcsAtLeastStreamed for patterns of Words words: the recurrence of Decide with the pattern shared
+// LcsAtLeastStreamed for a window of Words words: the recurrence of Decide with the pattern shared
 // by the lanes and a text streamed in each. A lane past its text's end fetches all-zero masks,
 // which leave its state as it is, until the next check decides it; a decided lane takes the next
 // text at once.
+//
+// Unbanded (banded false), the window is the whole pattern. Banded, a lane keeps only the rows an
+// alignment reaching its need can pass through: at text column t those are the rows from
+// t - (n - need) to t + (m - need), as such an alignment skips at most n - need units of the text
+// and m - need of the pattern. The window starts at row `low` (a multiple of 8) and moves up by 8
+// rows at a check once the band has left them behind; the rows it leaves keep their last value (the
+// count of their LCS increments goes to `base`), the rows it takes in start as copies of the row
+// below. Every value computed so stays between the LCS restricted to the band and the true LCS, so
+// the decision against the need is exact (LcsBandWords says how wide the window must be). The masks
+// for rows from `low` on are read at a byte offset into the pattern's rows, so the table's rows
+// carry LcsBandMaxWords words of zeros after the pattern.
 template <std::size_t Words>
-KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t patternLength,
-                                         const std::uint16_t* const* texts, const std::size_t* lengths,
+KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t rowWords, std::size_t patternLength,
+                                         bool banded, const std::uint16_t* const* texts, const std::size_t* lengths,
                                          const std::size_t* needs, std::size_t count, bool* results) {
     alignas(64) std::int64_t laneAddress[LcsLanes];
     alignas(64) std::int64_t laneLeft[LcsLanes];  // units of the lane's text not yet streamed
+    alignas(64) std::int64_t laneLength[LcsLanes];
     alignas(64) std::int64_t laneNeed[LcsLanes];
+    alignas(64) std::int64_t laneSlack[LcsLanes];  // text units the lane's alignment may skip
+    // Unbanded, the window never moves.
+    constexpr std::int64_t NeverMoves = INT64_MAX / 4;
     std::size_t laneText[LcsLanes] = {};
     std::size_t next = 0;
     __mmask8 open = 0;
@@ -156,8 +172,10 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
         const bool any = next < count;
         laneText[j] = next;
         laneAddress[j] = reinterpret_cast<std::int64_t>(texts[any ? next : 0]);
-        laneLeft[j] = any ? static_cast<std::int64_t>(lengths[next]) : 0;
+        laneLength[j] = any ? static_cast<std::int64_t>(lengths[next]) : 0;
+        laneLeft[j] = laneLength[j];
         laneNeed[j] = any ? static_cast<std::int64_t>(needs[next]) : 1;
+        laneSlack[j] = banded && any ? static_cast<std::int64_t>(lengths[next] - needs[next]) : NeverMoves;
         if (any) {
             open |= static_cast<__mmask8>(1u << j);
             ++next;
@@ -167,16 +185,22 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
     };
     for (std::size_t j = 0; j < LcsLanes; ++j) take(j);
     const __m512i rows = _mm512_set1_epi64(static_cast<long long>(patternLength));
+    const __m512i windowRows = _mm512_set1_epi64(static_cast<long long>(64 * Words));
     const __m512i allOnes = _mm512_set1_epi64(-1);
     const __m512i unitMask = _mm512_set1_epi64(0xFFFF);
-    const __m512i words = _mm512_set1_epi64(static_cast<long long>(Words));
+    const __m512i rowBytes = _mm512_set1_epi64(static_cast<long long>(8 * rowWords));
+    const __m512i eight = _mm512_set1_epi64(8);
     const __m512i zero = _mm512_setzero_si512();
     __m512i address = _mm512_load_si512(laneAddress);
     __m512i left = _mm512_load_si512(laneLeft);
+    __m512i length = _mm512_load_si512(laneLength);
     __m512i need = _mm512_load_si512(laneNeed);
+    __m512i slack = _mm512_load_si512(laneSlack);
+    __m512i low = zero;   // the window's first row
+    __m512i base = zero;  // the LCS increments of the rows below it
     __m512i v[Words];
     for (std::size_t w = 0; w < Words; ++w) v[w] = allOnes;
-    static_assert(LcsExitCheckInterval % 4 == 0, "the texts are read four units at a time");
+    static_assert(LcsExitCheckInterval == 8, "the texts are read four units at a time; the window moves 8 rows a check");
     // The lanes' next four units (up to three past a text's end: padding), fetched a round of four
     // steps before they are needed, so that the fetch's latency is not waited for.
     __m512i four = _mm512_mask_i64gather_epi64(zero, _mm512_mask_cmpgt_epi64_mask(open, left, zero), address, nullptr, 1);
@@ -184,10 +208,11 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
     // takes a text has them at once.
     __m512i upcoming = FirstUnits(texts, next, count);
     while (open != 0) {
+        const __m512i lowBytes = _mm512_maskz_srli_epi64(0xFF, low, 3);
         for (std::size_t step = 0; step < LcsExitCheckInterval; step += 4) {
             const __mmask8 streaming = _mm512_mask_cmpgt_epi64_mask(open, left, zero);
             const __m512i current = four;
-            address = _mm512_add_epi64(address, _mm512_set1_epi64(8));
+            address = _mm512_add_epi64(address, eight);
             four = _mm512_mask_i64gather_epi64(zero, _mm512_mask_cmpgt_epi64_mask(open, left, _mm512_set1_epi64(4)), address,
                                                nullptr, 1);
             // The four steps' masks first: they do not depend on the state, so their fetches
@@ -197,45 +222,71 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
             for (std::size_t i = 0; i < 4; ++i) {
                 const __mmask8 live = _mm512_mask_cmpgt_epi64_mask(streaming, left, _mm512_set1_epi64(static_cast<long long>(i)));
                 const __m512i id = _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, current, static_cast<unsigned>(16 * i)), unitMask);
-                const __m512i row = Words == 1 ? id : _mm512_maskz_mul_epu32(0xFF, id, words);
+                const __m512i row = _mm512_add_epi64(_mm512_maskz_mul_epu32(0xFF, id, rowBytes), lowBytes);
 #pragma GCC unroll 4
                 for (std::size_t w = 0; w < Words; ++w) {
                     fetched[i][w] = _mm512_mask_i64gather_epi64(
-                        zero, live, w == 0 ? row : _mm512_add_epi64(row, _mm512_set1_epi64(static_cast<long long>(w))), masks, 8);
+                        zero, live, w == 0 ? row : _mm512_add_epi64(row, _mm512_set1_epi64(static_cast<long long>(8 * w))), masks, 1);
                 }
             }
 #pragma GCC unroll 4
             for (std::size_t i = 0; i < 4; ++i) LaneStep<Words>(v, Words, fetched[i], 1);
             left = _mm512_sub_epi64(left, _mm512_set1_epi64(4));
         }
-        // LCS so far >= need: at most patternLength - need ones among the pattern's rows.
-        const __mmask8 yes = _mm512_mask_cmple_epi64_mask(open, OnesBelow(v, Words, rows), _mm512_sub_epi64(rows, need));
+        // LCS so far >= need, counted up to the window's top or the pattern's end: the rows above
+        // the window will start as copies of it, so the LCS at the end is at least that.
+        const __m512i inWindow = _mm512_maskz_min_epi64(0xFF, _mm512_sub_epi64(rows, low), windowRows);
+        const __mmask8 yes = _mm512_mask_cmple_epi64_mask(open, OnesBelow(v, Words, inWindow),
+                                                          _mm512_sub_epi64(_mm512_add_epi64(base, inWindow), need));
         // The bound of LcsExitCheck, lane by lane, with each text's own units left (none once it
-        // has ended, which decides the lane).
+        // has ended, which decides the lane): LCS(pattern[0..split), streamed) + min(rest of each)
+        // < need, the first term counted from the window (split lies within it, at or above low).
         const __m512i streamLeft = _mm512_maskz_max_epi64(0xFF, left, zero);
         const __m512i split = _mm512_maskz_max_epi64(0xFF, _mm512_sub_epi64(rows, streamLeft), zero);
         const __m512i rest = _mm512_maskz_min_epi64(0xFF, _mm512_sub_epi64(rows, split), streamLeft);
-        const __m512i allowed = _mm512_sub_epi64(_mm512_add_epi64(split, rest), need);
+        const __m512i splitRows = _mm512_maskz_max_epi64(0xFF, _mm512_sub_epi64(split, low), zero);
+        const __m512i allowed = _mm512_sub_epi64(_mm512_add_epi64(_mm512_add_epi64(base, splitRows), rest), need);
+        // A lane whose text has ended is decided either way.
         const __mmask8 no =
-            _mm512_mask_cmpgt_epi64_mask(open & static_cast<__mmask8>(~yes), OnesBelow(v, Words, split), allowed);
+            _mm512_mask_cmpgt_epi64_mask(open & static_cast<__mmask8>(~yes), OnesBelow(v, Words, splitRows), allowed) |
+            _mm512_mask_cmple_epi64_mask(open & static_cast<__mmask8>(~yes), left, zero);
         const __mmask8 decided = yes | no;
-        if (decided == 0) continue;
-        _mm512_store_si512(laneAddress, address);
-        _mm512_store_si512(laneLeft, left);
-        _mm512_store_si512(laneNeed, need);
-        // The decided lanes take the next texts in lane order, as their first units wait in order.
-        const __m512i taken = _mm512_maskz_expand_epi64(decided, upcoming);
-        for (unsigned bits = decided; bits != 0; bits &= bits - 1) {
-            const std::size_t j = static_cast<std::size_t>(__builtin_ctz(bits));
-            results[laneText[j]] = ((yes >> j) & 1) != 0;
-            take(j);
+        if (decided != 0) {
+            _mm512_store_si512(laneAddress, address);
+            _mm512_store_si512(laneLeft, left);
+            // The decided lanes take the next texts in lane order, as their first units wait in order.
+            const __m512i taken = _mm512_maskz_expand_epi64(decided, upcoming);
+            for (unsigned bits = decided; bits != 0; bits &= bits - 1) {
+                const std::size_t j = static_cast<std::size_t>(__builtin_ctz(bits));
+                results[laneText[j]] = ((yes >> j) & 1) != 0;
+                take(j);
+            }
+            upcoming = FirstUnits(texts, next, count);
+            address = _mm512_load_si512(laneAddress);
+            left = _mm512_load_si512(laneLeft);
+            length = _mm512_load_si512(laneLength);
+            need = _mm512_load_si512(laneNeed);
+            slack = _mm512_load_si512(laneSlack);
+            for (std::size_t w = 0; w < Words; ++w) v[w] = _mm512_mask_mov_epi64(v[w], decided, allOnes);
+            low = _mm512_mask_mov_epi64(low, decided, zero);
+            base = _mm512_mask_mov_epi64(base, decided, zero);
+            four = _mm512_mask_mov_epi64(four, decided & open, taken);
         }
-        upcoming = FirstUnits(texts, next, count);
-        address = _mm512_load_si512(laneAddress);
-        left = _mm512_load_si512(laneLeft);
-        need = _mm512_load_si512(laneNeed);
-        for (std::size_t w = 0; w < Words; ++w) v[w] = _mm512_mask_mov_epi64(v[w], decided, allOnes);
-        four = _mm512_mask_mov_epi64(four, decided & open, taken);
+        if (!banded) continue;
+        // The window moves up 8 rows where the band's lowest row (streamed - slack) has passed
+        // them; a lane that has just taken a text has streamed nothing and stays.
+        const __m512i streamed = _mm512_sub_epi64(length, _mm512_maskz_max_epi64(0xFF, left, zero));
+        const __mmask8 moving = _mm512_mask_cmpge_epi64_mask(open, _mm512_sub_epi64(streamed, slack), _mm512_add_epi64(low, eight));
+        if (moving == 0) continue;
+        const __m512i leaving = _mm512_popcnt_epi64(_mm512_and_si512(v[0], _mm512_set1_epi64(0xFF)));
+        base = _mm512_mask_add_epi64(base, moving, base, _mm512_sub_epi64(eight, leaving));
+        for (std::size_t w = 0; w + 1 < Words; ++w) {
+            v[w] = _mm512_mask_or_epi64(v[w], moving, _mm512_maskz_srli_epi64(0xFF, v[w], 8),
+                                        _mm512_maskz_slli_epi64(0xFF, v[w + 1], 56));
+        }
+        v[Words - 1] = _mm512_mask_or_epi64(v[Words - 1], moving, _mm512_maskz_srli_epi64(0xFF, v[Words - 1], 8),
+                                            _mm512_set1_epi64(static_cast<long long>(0xFFull << 56)));
+        low = _mm512_mask_add_epi64(low, moving, low, eight);
     }
 }
 
@@ -308,21 +359,72 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
     }
 }
 
+namespace {
+
+// One call of DecideStreamed with a window of `words` words.
+void DecideStreamedWords(std::size_t words, const std::uint64_t* masks, std::size_t rowWords, std::size_t patternLength,
+                         bool banded, const std::uint16_t* const* texts, const std::size_t* lengths, const std::size_t* needs,
+                         std::size_t count, bool* results) {
+    switch (words) {
+    case 1: DecideStreamed<1>(masks, rowWords, patternLength, banded, texts, lengths, needs, count, results); break;
+    case 2: DecideStreamed<2>(masks, rowWords, patternLength, banded, texts, lengths, needs, count, results); break;
+    case 3: DecideStreamed<3>(masks, rowWords, patternLength, banded, texts, lengths, needs, count, results); break;
+    case 4: DecideStreamed<4>(masks, rowWords, patternLength, banded, texts, lengths, needs, count, results); break;
+    case 5: DecideStreamed<5>(masks, rowWords, patternLength, banded, texts, lengths, needs, count, results); break;
+    case 6: DecideStreamed<6>(masks, rowWords, patternLength, banded, texts, lengths, needs, count, results); break;
+    case 7: DecideStreamed<7>(masks, rowWords, patternLength, banded, texts, lengths, needs, count, results); break;
+    default: DecideStreamed<8>(masks, rowWords, patternLength, banded, texts, lengths, needs, count, results); break;
+    }
+}
+
+}  // namespace
+
 void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
                         const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
     for (std::size_t j = 0; j < count; ++j) assert(needs[j] > 0 && needs[j] <= std::min(patternLength, lengths[j]));
-    switch ((patternLength + 63) / 64) {
-    case 1: DecideStreamed<1>(masks, patternLength, texts, lengths, needs, count, results); break;
-    case 2: DecideStreamed<2>(masks, patternLength, texts, lengths, needs, count, results); break;
-    case 3: DecideStreamed<3>(masks, patternLength, texts, lengths, needs, count, results); break;
-    case 4: DecideStreamed<4>(masks, patternLength, texts, lengths, needs, count, results); break;
-    case 5: DecideStreamed<5>(masks, patternLength, texts, lengths, needs, count, results); break;
-    case 6: DecideStreamed<6>(masks, patternLength, texts, lengths, needs, count, results); break;
-    case 7: DecideStreamed<7>(masks, patternLength, texts, lengths, needs, count, results); break;
-    default:
-        assert(patternLength <= 64 * LcsStreamedMaxWords);
-        DecideStreamed<8>(masks, patternLength, texts, lengths, needs, count, results);
-        break;
+    const std::size_t patternWords = (patternLength + 63) / 64;
+    assert(patternWords <= LcsStreamedMaxWords);
+    const std::size_t rowWords = LcsStreamedRowWords(patternLength);
+    // Each text goes to the narrowest window that holds its band (0: the whole pattern); the
+    // texts of one window width are decided in one call, in their order.
+    auto windowOf = [&](std::size_t j) {
+        const std::size_t band = LcsBandWords(patternLength, lengths[j], needs[j]);
+        return band < patternWords && band <= LcsBandMaxWords ? band : 0;
+    };
+    const std::size_t first = count == 0 ? 0 : windowOf(0);
+    std::size_t j = 1;
+    while (j < count && windowOf(j) == first) ++j;
+    if (j == count) {
+        DecideStreamedWords(first == 0 ? patternWords : first, masks, rowWords, patternLength, first != 0, texts, lengths,
+                            needs, count, results);
+        return;
+    }
+    thread_local std::vector<const std::uint16_t*> someTexts;
+    thread_local std::vector<std::size_t> someLengths;
+    thread_local std::vector<std::size_t> someNeeds;
+    thread_local std::vector<std::size_t> someIndexes;
+    thread_local std::unique_ptr<bool[]> someResults;
+    thread_local std::size_t someResultsSize = 0;
+    if (someResultsSize < count) {
+        someResultsSize = std::max(count, 2 * someResultsSize);
+        someResults = std::make_unique<bool[]>(someResultsSize);
+    }
+    for (std::size_t window = 0; window <= LcsBandMaxWords; ++window) {
+        someTexts.clear();
+        someLengths.clear();
+        someNeeds.clear();
+        someIndexes.clear();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (windowOf(k) != window) continue;
+            someTexts.push_back(texts[k]);
+            someLengths.push_back(lengths[k]);
+            someNeeds.push_back(needs[k]);
+            someIndexes.push_back(k);
+        }
+        if (someIndexes.empty()) continue;
+        DecideStreamedWords(window == 0 ? patternWords : window, masks, rowWords, patternLength, window != 0,
+                            someTexts.data(), someLengths.data(), someNeeds.data(), someIndexes.size(), someResults.get());
+        for (std::size_t k = 0; k < someIndexes.size(); ++k) results[someIndexes[k]] = someResults[k];
     }
 }
 
@@ -351,10 +453,10 @@ void LcsAtLeastEight(const std::uint16_t* sentence, std::size_t sentenceLength, 
 
 void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
                         const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results) {
-    const std::size_t words = (patternLength + 63) / 64;
+    const std::size_t rowWords = LcsStreamedRowWords(patternLength);
     for (std::size_t j = 0; j < count; ++j) {
         results[j] = LcsAtLeast(patternLength, texts[j], lengths[j], needs[j],
-                                [masks, words](std::uint16_t id) { return masks + id * words; });
+                                [masks, rowWords](std::uint16_t id) { return masks + id * rowWords; });
     }
 }
 

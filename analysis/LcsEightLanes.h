@@ -50,17 +50,35 @@ inline constexpr std::size_t LcsStreamedMaxWords = 8;
 // each lane's text four units at a time.
 inline constexpr std::size_t LcsStreamedPadding = 3;
 
+// The widest band window LcsAtLeastStreamed uses, in words; the pattern's mask rows carry that
+// many words of zeros after the pattern.
+inline constexpr std::size_t LcsBandMaxWords = 4;
+
+// Words of a row of LcsAtLeastStreamed's mask table for a pattern of this length.
+constexpr std::size_t LcsStreamedRowWords(std::size_t patternLength) { return (patternLength + 63) / 64 + LcsBandMaxWords; }
+
+// The words of a window that holds the band of a pattern of m units against a text of n units
+// with this need (0 < need <= min(m, n)). An alignment with at least `need` matches skips at most
+// m - need units of the pattern and n - need of the text, so it passes (m - need) + (n - need) + 1
+// rows at each text column; the window moves by 8 rows every 8 units, which may leave it 7 rows
+// behind, and must reach 8 units ahead: 15 rows more, rounded up to words.
+constexpr std::size_t LcsBandWords(std::size_t m, std::size_t n, std::size_t need) {
+    return (m + n - 2 * need + 15 + 63) / 64;
+}
+
 // The same decisions with the sentence as the pattern, for a pattern of at most
 // LcsStreamedMaxWords words and any number of texts: the pattern's masks are built once by the
 // caller, and the texts are streamed, a unit of every lane per step, each step fetching the lanes'
 // masks from the pattern's table. No table is built per batch, a text whose bound fails early
 // costs only the units read by then (most texts the grouping checks fail that way), and a lane
-// whose text is decided takes the next text at once instead of waiting for the other lanes.
-// For j < count: results[j] = LCS(pattern, texts[j]) >= needs[j]. masks[id * words + w]
-// (words = ceil(patternLength / 64)) has bit b set when unit 64w + b of the pattern is the
-// character id, and must hold a row, zero where the pattern lacks the character, for every id the
-// texts contain. Requires 0 < needs[j] <= min(patternLength, lengths[j]) and LcsStreamedPadding
-// readable units after each text. Only call when HasLcsLanes().
+// whose text is decided takes the next text at once instead of waiting for the other lanes. Where
+// a text's need is close to the lengths, a lane computes only the band of rows an alignment
+// reaching the need can use (LcsBandWords), fewer words than the whole pattern.
+// For j < count: results[j] = LCS(pattern, texts[j]) >= needs[j]. masks[id * rowWords + w]
+// (rowWords = LcsStreamedRowWords(patternLength)) has bit b set when unit 64w + b of the pattern
+// is the character id, and must hold a row, zero where the pattern lacks the character and past
+// the pattern's end, for every id the texts contain. Requires 0 < needs[j] <= min(patternLength,
+// lengths[j]) and LcsStreamedPadding readable units after each text. Only call when HasLcsLanes().
 void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, const std::uint16_t* const* texts,
                         const std::size_t* lengths, const std::size_t* needs, std::size_t count, bool* results);
 

@@ -181,7 +181,7 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
     const std::size_t lengths[] = {1, 5, 63, 64, 65, 128, 129, 200, 256, 300, 512, 513, 700};
     std::vector<std::uint64_t> scratch;
     // The sentence's masks by character, as the streamed form reads them; cleared after each round.
-    std::vector<std::uint64_t> masks(0x10000 * LcsStreamedMaxWords, 0);
+    std::vector<std::uint64_t> masks(0x10000 * LcsStreamedRowWords(64 * LcsStreamedMaxWords), 0);
     for (int round = 0; round < 300; ++round) {
         const std::size_t alphabet = 1 + generate.Below(round % 2 == 0 ? 4 : 60);
         const std::u16string sentence = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
@@ -193,8 +193,9 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
         }
         const std::size_t words = (sentence.size() + 63) / 64;
         const bool streamed = words <= LcsStreamedMaxWords;
+        const std::size_t rowWords = LcsStreamedRowWords(sentence.size());
         if (streamed) {
-            for (std::size_t k = 0; k < sentence.size(); ++k) masks[sentence[k] * words + k / 64] |= std::uint64_t{1} << (k % 64);
+            for (std::size_t k = 0; k < sentence.size(); ++k) masks[sentence[k] * rowWords + k / 64] |= std::uint64_t{1} << (k % 64);
         }
         const std::size_t count = 1 + generate.Below(LcsLanes);
         // Half the rounds with texts of one length, as the band search batches them.
@@ -212,21 +213,28 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
             // texts so, and zero units have no row bits here.
             texts.push_back(text + std::u16string(LcsStreamedPadding, u'\0'));
         }
-        // Needs at, just above and just below each LCS, and anywhere in range.
-        // The streamed form takes every variant's texts in one call (up to 32), so that lanes
+        // Needs at, just above and just below each LCS, anywhere in range, the grouping's, and close
+        // to the lengths (where the streamed form keeps only a band of rows).
+        // The streamed form takes every variant's texts in one call (up to 48), so that lanes
         // decided early take further texts.
         std::vector<const std::uint16_t*> allPointers;
         std::vector<std::size_t> allLengths;
         std::vector<std::size_t> allNeeds;
         std::vector<std::size_t> allLcs;
-        for (int variant = 0; variant < 4; ++variant) {
+        for (int variant = 0; variant < 6; ++variant) {
             std::vector<const std::uint16_t*> pointers;
             std::vector<std::size_t> textLengths;
             std::vector<std::size_t> needs;
             for (std::size_t j = 0; j < count; ++j) {
                 const std::size_t most = std::min(sentence.size(), texts[j].size() - LcsStreamedPadding);
-                std::size_t need = variant == 0 ? lcs[j] : variant == 1 ? lcs[j] + 1 : variant == 2 ? lcs[j] - (lcs[j] > 0 ? 1 : 0)
-                                                                                                      : 1 + generate.Below(most);
+                const std::size_t total = sentence.size() + texts[j].size() - LcsStreamedPadding;
+                std::size_t need = variant == 0   ? lcs[j]
+                                   : variant == 1 ? lcs[j] + 1
+                                   : variant == 2 ? lcs[j] - (lcs[j] > 0 ? 1 : 0)
+                                   : variant == 3 ? 1 + generate.Below(most)
+                                   // The grouping's need, and needs near the lengths: narrow bands.
+                                   : variant == 4 ? (2 * total + 4) / 5
+                                                  : most - std::min<std::size_t>(most - 1, generate.Below(12));
                 need = std::clamp<std::size_t>(need, 1, most);
                 pointers.push_back(reinterpret_cast<const std::uint16_t*>(texts[j].data()));
                 textLengths.push_back(texts[j].size() - LcsStreamedPadding);
@@ -255,7 +263,7 @@ TEST(ComparisonEngine, EightLanesAgreeWithDynamicProgramming) {
                                                                 << allNeeds[j] << ", lcs " << allLcs[j] << ", lengths "
                                                                 << sentence.size() << "/" << allLengths[j];
             }
-            for (char16_t c : sentence) std::fill_n(masks.begin() + static_cast<std::ptrdiff_t>(c * words), words, 0);
+            for (char16_t c : sentence) std::fill_n(masks.begin() + static_cast<std::ptrdiff_t>(c * rowWords), words, 0);
         }
     }
 }
