@@ -39,6 +39,12 @@ public:
         std::size_t length = 0;
         while (length < longestSentence && ShortestPartner(length + 1) <= LongestPartner(length + 1)) ++length;
         longestComparable_ = length;
+        // The need of every total two comparable sentences can have (up to a bound, for very long
+        // ones when long pairs are compared): a division per head and partner length otherwise.
+        needOf_.resize(std::min<std::size_t>(2 * longestComparable_ + 1, std::size_t{1} << 16));
+        for (std::size_t total = 0; total < needOf_.size(); ++total) {
+            needOf_[total] = static_cast<std::uint32_t>(SimilarLcsNeeded(total, rule_.threshold));
+        }
     }
 
     std::size_t ShortestPartner(std::size_t length) const { return ShortestPartner(length, numerator_, spread_); }
@@ -57,13 +63,16 @@ public:
     }
     // Longer sentences can never be similar to anything; they head groups of their own.
     std::size_t LongestComparable() const { return longestComparable_; }
-    std::size_t Need(std::size_t totalLength) const { return SimilarLcsNeeded(totalLength, rule_.threshold); }
+    std::size_t Need(std::size_t totalLength) const {
+        return totalLength < needOf_.size() ? needOf_[totalLength] : SimilarLcsNeeded(totalLength, rule_.threshold);
+    }
 
 private:
     PairRule rule_;
     std::uint64_t numerator_;
     std::uint64_t spread_;
     std::size_t longestComparable_ = 0;
+    std::vector<std::uint32_t> needOf_;
 };
 
 // Character counts per sentence, characters folded into bins. The sum over bins of the smaller
@@ -607,15 +616,30 @@ public:
 
         if (active_.size() < block_.size()) active_.resize(block_.size());
         Active* const active = active_.data();
+        blockShortest_.resize(block_.size());
+        blockLongest_.resize(block_.size());
+        matching_.resize(block_.size());
+        for (std::size_t k = 0; k < block_.size(); ++k) {
+            blockShortest_[k] = static_cast<std::uint32_t>(block_[k].shortest);
+            blockLongest_[k] = static_cast<std::uint32_t>(block_[k].longest);
+        }
         for (std::size_t partnerLength = lowest; partnerLength <= highest; ++partnerLength) {
             const std::uint32_t start = corpus_.LengthStart(partnerLength);
             const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
             if (start == end) continue;
+            // The heads whose partners have this length, in block order (FirstAfter's cursor moves
+            // forward): picked without a branch from the block's compact length ranges.
+            std::size_t matching = 0;
+            const std::uint32_t length32 = static_cast<std::uint32_t>(partnerLength);
+            for (std::size_t k = 0; k < block_.size(); ++k) {
+                matching_[matching] = static_cast<std::uint32_t>(k);
+                matching += static_cast<std::size_t>((blockShortest_[k] <= length32) & (length32 <= blockLongest_[k]));
+            }
             std::size_t activeCount = 0;
             std::uint32_t from = end;
-            for (std::size_t k = 0; k < block_.size(); ++k) {
+            for (std::size_t m = 0; m < matching; ++m) {
+                const std::size_t k = matching_[m];
                 const BlockHead& blockHead = block_[k];
-                if (partnerLength < blockHead.shortest || partnerLength > blockHead.longest) continue;
                 const std::uint32_t begin = FirstAfter(partnerLength, blockHead.head);
                 stats_.lengthMatched += end - begin;
                 if (begin == end) continue;
@@ -649,14 +673,12 @@ public:
                     const Histogram& headHistogram = corpus_.HistogramAt(blockHead.position);
                     for (const std::uint32_t* at = passed_; at != passedEnd; ++at) __builtin_prefetch(&histograms[*at]);
                     if (filterHistograms_ != nullptr) {
+                        // Into a buffer that stays in the cache: the few kept then join the list.
                         const std::size_t passedCount = static_cast<std::size_t>(passedEnd - passed_);
-                        const std::size_t before = survivors.size();
-                        survivors.resize(before + passedCount + 8);
-                        const std::uint32_t* keptEnd =
-                            filterHistograms_(headHistogram, histograms, passed_, passedCount, need,
-                                              blockHead.length + partnerLength, survivors.data() + before);
-                        survivors.resize(static_cast<std::size_t>(keptEnd - survivors.data()));
-                        stats_.countRejected += before + passedCount - survivors.size();
+                        const std::uint32_t* keptEnd = filterHistograms_(headHistogram, histograms, passed_, passedCount, need,
+                                                                         blockHead.length + partnerLength, kept_);
+                        survivors.insert(survivors.end(), static_cast<const std::uint32_t*>(kept_), keptEnd);
+                        stats_.countRejected += passedCount - static_cast<std::size_t>(keptEnd - kept_);
                         continue;
                     }
                     for (const std::uint32_t* at = passed_; at != passedEnd; ++at) {
@@ -1109,6 +1131,7 @@ private:
     // Candidates scanned at a time; those passing their summaries wait in passed_.
     static constexpr std::uint32_t ScanChunk = 256;
     std::uint32_t passed_[ScanChunk];
+    std::uint32_t kept_[ScanChunk + 8];  // the passers the 64 bins keep (the filter may write 8 past)
     std::vector<BlockHead> block_;                       // the heads of the block being computed
     struct Active {
         std::size_t k;  // in block_
@@ -1116,6 +1139,10 @@ private:
         std::size_t need;
     };
     std::vector<Active> active_;                         // the heads scanning the current length
+    // The block's partner lengths, shortest and longest, per head; and the heads matching a length.
+    std::vector<std::uint32_t> blockShortest_;
+    std::vector<std::uint32_t> blockLongest_;
+    std::vector<std::uint32_t> matching_;
     std::vector<std::uint32_t> lengthCursor_;            // FirstAfter's cursor per length
     std::vector<std::vector<std::uint32_t>> survivors_;  // per head of the block, past the count bounds
     std::vector<std::uint32_t> oneByOne_;                // CollectSimilar's survivors
