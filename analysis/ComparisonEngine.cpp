@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <string_view>
@@ -93,6 +94,30 @@ using Histogram = CharacterCounts<64>;
 // 64-bin bound, and the wider one spares a share of them the LCS.
 using WideHistogram = CharacterCounts<256>;
 static_assert(Histogram::BinCount % CountSummary::BinCount == 0, "a summary bin is a union of histogram bins");
+
+// The summaries of eight consecutive positions as the scan reads them: row g holds bins 8g to 8g + 7
+// of each (position 8q + j at bytes 8j to 8j + 7), so that a sum of absolute differences of a row
+// against the head's eight bins, repeated, gives the eight positions' partial sums in order, and
+// three adds give their totals, without moving anything across the vector.
+struct alignas(64) SummaryGroup {
+    static constexpr std::size_t Positions = 8;
+    static constexpr std::size_t BinsPerRow = CountSummary::BinCount / 4;
+    std::uint8_t rows[4][Positions * BinsPerRow];
+
+    CountSummary At(std::size_t lane) const {
+        CountSummary summary;
+        for (std::size_t g = 0; g < 4; ++g) {
+            std::copy_n(rows[g] + lane * BinsPerRow, BinsPerRow, summary.counts + g * BinsPerRow);
+        }
+        return summary;
+    }
+    void Set(std::size_t lane, const CountSummary& summary) {
+        for (std::size_t g = 0; g < 4; ++g) {
+            std::copy_n(summary.counts + g * BinsPerRow, BinsPerRow, rows[g] + lane * BinsPerRow);
+        }
+    }
+};
+static_assert(sizeof(SummaryGroup) == 256, "four rows of one 64-byte vector");
 
 template <std::size_t Bins>
 std::size_t CountBound(const CharacterCounts<Bins>& a, const CharacterCounts<Bins>& b) {
@@ -228,7 +253,7 @@ public:
 
         // The streamed LCS lanes read a few units past a text's end.
         text_.resize(totalUnits + LcsStreamedPadding, 0);
-        summaries_.resize(positions);
+        summaries_.resize((positions + SummaryGroup::Positions - 1) / SummaryGroup::Positions);
         histograms_.resize(positions);
         if (wideHistograms) wide_.resize(positions);
         usable_.resize(positions);
@@ -237,10 +262,17 @@ public:
             std::uint16_t* out = text_.data() + textStart_[position];
             for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
             usable_[position] = static_cast<std::uint8_t>(
-                (FillCounts(out, sentence.size(), summaries_[position]) ? SummaryUsable : 0) |
+                (FillSummary(out, sentence.size(), position) ? SummaryUsable : 0) |
                 (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0) |
                 (wideHistograms && FillCounts(out, sentence.size(), wide_[position]) ? WideUsable : 0));
         }
+    }
+
+    bool FillSummary(const std::uint16_t* ids, std::size_t length, std::size_t position) {
+        CountSummary summary;
+        const bool fits = FillCounts(ids, length, summary);
+        summaries_[position / SummaryGroup::Positions].Set(position % SummaryGroup::Positions, summary);
+        return fits;
     }
 
     bool IsComparable(const std::u16string& sentence) const {
@@ -256,7 +288,11 @@ public:
     std::uint32_t LengthStart(std::size_t length) const { return lengthStart_[length]; }
     std::size_t LengthAt(std::size_t position) const { return textStart_[position + 1] - textStart_[position]; }
     const std::uint16_t* TextAt(std::size_t position) const { return text_.data() + textStart_[position]; }
-    const CountSummary& SummaryAt(std::size_t position) const { return summaries_[position]; }
+    CountSummary SummaryAt(std::size_t position) const {
+        return summaries_[position / SummaryGroup::Positions].At(position % SummaryGroup::Positions);
+    }
+    // The summaries of positions 8q to 8q + 7 at index q.
+    const SummaryGroup* SummaryGroups() const { return summaries_.data(); }
     const Histogram& HistogramAt(std::size_t position) const { return histograms_[position]; }
     const WideHistogram& WideHistogramAt(std::size_t position) const { return wide_[position]; }
     // SummaryUsable | HistogramUsable
@@ -270,7 +306,7 @@ private:
     std::vector<std::uint32_t> lengthStart_;
     std::vector<std::size_t> textStart_;
     std::vector<std::uint16_t> text_;
-    std::vector<CountSummary> summaries_;
+    std::vector<SummaryGroup> summaries_;
     std::vector<Histogram> histograms_;
     std::vector<WideHistogram> wide_;
     std::vector<std::uint8_t> usable_;
@@ -490,71 +526,97 @@ HistogramFilter PickHistogramFilter(unsigned) { return nullptr; }
 #endif
 
 // The grouping's scan over the 32-bin summaries of one length's candidates: the candidates in
-// [from, end) whose bound reaches need, appended to passed (which has room for end - from more).
-// Nearly all are rejected, so this loop is where the grouping spends much of its time on large
-// lists; the few that pass are checked further in a batch.
+// [from, end) whose bound reaches need, appended to passed (which has room for end - from + 8
+// more). Nearly all are rejected, so this loop is where the grouping spends much of its time on
+// large lists; the few that pass are checked further in a batch.
 // total: the head's length and the candidates' together.
-using SummaryScan = std::uint32_t* (*)(const CountSummary& head, const CountSummary* summaries, std::uint32_t from,
+using SummaryScan = std::uint32_t* (*)(const CountSummary& head, const SummaryGroup* groups, std::uint32_t from,
                                        std::uint32_t end, std::size_t need, std::size_t total, std::uint32_t* passed);
 
-std::uint32_t* ScanSummaries(const CountSummary& head, const CountSummary* summaries, std::uint32_t from,
-                             std::uint32_t end, std::size_t need, std::size_t /*total*/, std::uint32_t* passed) {
+std::uint32_t* ScanSummaries(const CountSummary& head, const SummaryGroup* groups, std::uint32_t from, std::uint32_t end,
+                             std::size_t need, std::size_t /*total*/, std::uint32_t* passed) {
     for (; from < end; ++from) {
-        if (CountBound(head, summaries[from]) >= need) *passed++ = from;
+        const CountSummary candidate = groups[from / SummaryGroup::Positions].At(from % SummaryGroup::Positions);
+        if (CountBound(head, candidate) >= need) *passed++ = from;
     }
     return passed;
+}
+
+// The lanes of the group starting at base that lie in [from, end).
+inline unsigned LanesWithin(std::uint32_t base, std::uint32_t from, std::uint32_t end) {
+    unsigned lanes = 0xFF;
+    if (base < from) lanes &= 0xFFu << (from - base);
+    if (end - base < SummaryGroup::Positions) lanes &= 0xFFu >> (SummaryGroup::Positions - (end - base));
+    return lanes;
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-static_assert(sizeof(CountSummary) == 32, "one summary per 32-byte vector, two per 64-byte one");
-
-// One summary per 32-byte vector.
-__attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSummary& head, const CountSummary* summaries,
+// Four positions of a group per 32-byte vector, the bound as the sum of the smaller counts.
+__attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSummary& head, const SummaryGroup* groups,
                                                                  std::uint32_t from, std::uint32_t end, std::size_t need,
                                                                  std::size_t /*total*/, std::uint32_t* passed) {
-    const __m256i counts = _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts));
+    if (from >= end) return passed;
+    __m256i heads[4];
+    for (std::size_t g = 0; g < 4; ++g) {
+        std::uint64_t bins;
+        std::memcpy(&bins, head.counts + g * SummaryGroup::BinsPerRow, sizeof bins);
+        heads[g] = _mm256_set1_epi64x(static_cast<long long>(bins));
+    }
     const __m256i zero = _mm256_setzero_si256();
-    for (; from < end; ++from) {
-        const __m256i sums = _mm256_sad_epu8(
-            _mm256_min_epu8(counts, _mm256_load_si256(reinterpret_cast<const __m256i*>(summaries[from].counts))), zero);
-        const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        const __m128i bound = _mm_add_epi64(half, _mm_unpackhi_epi64(half, half));
-        if (static_cast<std::size_t>(_mm_cvtsi128_si64(bound)) >= need) *passed++ = from;
+    const __m256i below = _mm256_set1_epi64x(static_cast<long long>(need) - 1);
+    for (std::uint32_t group = from / SummaryGroup::Positions; group * SummaryGroup::Positions < end; ++group) {
+        const std::uint32_t base = group * SummaryGroup::Positions;
+        unsigned reached = 0;
+        for (std::size_t half = 0; half < 2; ++half) {
+            __m256i sums = zero;
+            for (std::size_t g = 0; g < 4; ++g) {
+                const __m256i counts = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups[group].rows[g] + 32 * half));
+                sums = _mm256_add_epi64(sums, _mm256_sad_epu8(_mm256_min_epu8(heads[g], counts), zero));
+            }
+            reached |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(sums, below))))
+                       << (4 * half);
+        }
+        for (unsigned bits = reached & LanesWithin(base, from, end); bits != 0; bits &= bits - 1) {
+            *passed++ = base + static_cast<std::uint32_t>(__builtin_ctz(bits));
+        }
     }
     return passed;
 }
 
-// Eight summaries per step, two per 64-byte vector, by the sum of absolute differences as above.
-// Each vector's sums come as four 8-bin partial sums per summary (at most 2040 each); the four
-// vectors are packed into the 16-bit fields of one (vector v in field v) and the partial sums
-// added across the quadwords by two shuffles, so that one comparison judges all eight summaries.
-// Shuffling and reducing each vector on its own took twice the instructions, on the one port
-// that also computes the sums.
+// Eight positions per step, by the sum of absolute differences as above: one per row of the
+// group, three adds, one comparison, the passers appended without a branch. The packed layout
+// spares the shuffles that adding up each position's partial sums across a vector took, on the
+// one port that also computes the sums.
+KELVORA_SCAN_TARGET inline std::uint32_t* ScanGroup(const SummaryGroup& group, const __m512i* heads, __m512i most,
+                                                    __mmask8 lanes, std::uint32_t base, std::uint32_t* passed) {
+    const __m512i sums = _mm512_add_epi64(
+        _mm512_add_epi64(_mm512_sad_epu8(heads[0], _mm512_load_si512(group.rows[0])),
+                         _mm512_sad_epu8(heads[1], _mm512_load_si512(group.rows[1]))),
+        _mm512_add_epi64(_mm512_sad_epu8(heads[2], _mm512_load_si512(group.rows[2])),
+                         _mm512_sad_epu8(heads[3], _mm512_load_si512(group.rows[3]))));
+    return AppendPassers(_mm512_mask_cmple_epu64_mask(lanes, sums, most), base, passed);
+}
 
-// Bit k of a 4-bit value moved to bit 2k.
-constexpr std::uint8_t EvenBits[16] = {0x00, 0x01, 0x04, 0x05, 0x10, 0x11, 0x14, 0x15,
-                                       0x40, 0x41, 0x44, 0x45, 0x50, 0x51, 0x54, 0x55};
-
-KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head, const CountSummary* summaries,
+KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head, const SummaryGroup* groups,
                                                        std::uint32_t from, std::uint32_t end, std::size_t need,
                                                        std::size_t total, std::uint32_t* passed) {
-    const __m512i twofold =
-        _mm512_maskz_broadcast_i64x4(0xFF, _mm256_load_si256(reinterpret_cast<const __m256i*>(head.counts)));
-    __m128i limit;
-    if (!DifferenceLimit(need, total, limit)) return passed;
-    const __m512i most = _mm512_maskz_broadcastw_epi16(~0u, limit);
-    for (; from + 8 <= end; from += 8) {
-        const __m512i* eight = reinterpret_cast<const __m512i*>(summaries + from);
-        // Vector v holds summaries 2v (quadwords 0-3) and 2v + 1 (quadwords 4-7).
-        const __m512i sums = AddWithinHalves(PackFour(
-            _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight)), _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 1)),
-            _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 2)), _mm512_sad_epu8(twofold, _mm512_loadu_si512(eight + 3))));
-        // Field v of quadword 0 sums summary 2v, of quadword 4 summary 2v + 1.
-        const std::uint32_t within = _mm512_mask_cmple_epu16_mask(0x000F000Fu, sums, most);
-        passed = AppendPassers(static_cast<__mmask8>(EvenBits[within & 0xF] | (EvenBits[(within >> 16) & 0xF] << 1)),
-                               from, passed);
+    if (from >= end || 2 * need > total) return passed;
+    __m512i heads[4];
+    for (std::size_t g = 0; g < 4; ++g) {
+        std::uint64_t bins;
+        std::memcpy(&bins, head.counts + g * SummaryGroup::BinsPerRow, sizeof bins);
+        heads[g] = _mm512_set1_epi64(static_cast<long long>(bins));
     }
-    return ScanSummaries(head, summaries, from, end, need, total, passed);
+    const __m512i most = _mm512_set1_epi64(static_cast<long long>(total - 2 * need));
+    std::uint32_t group = from / SummaryGroup::Positions;
+    const std::uint32_t last = (end - 1) / SummaryGroup::Positions;
+    // The first and the last group may hold positions outside [from, end).
+    passed = ScanGroup(groups[group], heads, most, static_cast<__mmask8>(LanesWithin(group * 8, from, end)), group * 8, passed);
+    for (++group; group < last; ++group) passed = ScanGroup(groups[group], heads, most, 0xFF, group * 8, passed);
+    if (group == last) {
+        passed = ScanGroup(groups[group], heads, most, static_cast<__mmask8>(LanesWithin(group * 8, from, end)), group * 8, passed);
+    }
+    return passed;
 }
 
 SummaryScan PickSummaryScan(unsigned vectorBits) {
@@ -580,7 +642,7 @@ public:
                              std::vector<std::uint32_t>* const* members) {
         // A block may hold no head to compute (all taken, or nothing comparable at all).
         if (count == 0) return;
-        const CountSummary* summaries = &corpus_.SummaryAt(0);
+        const SummaryGroup* summaries = corpus_.SummaryGroups();
         const Histogram* histograms = &corpus_.HistogramAt(0);
         block_.clear();
         std::size_t lowest = SIZE_MAX;
@@ -600,6 +662,7 @@ public:
             blockHead.shortest = rule_.ShortestPartner(blockHead.length);
             blockHead.longest = std::min(rule_.LongestPartner(blockHead.length), corpus_.LongestComparable());
             blockHead.histogramUsable = (usable & HistogramUsable) != 0;
+            blockHead.summary = corpus_.SummaryAt(position);
             blockHead.members = members[k];
             blockHead.members->clear();
             if (blockHead.shortest > blockHead.longest) {
@@ -654,7 +717,7 @@ public:
                     const BlockHead& blockHead = block_[active[a].k];
                     const std::size_t need = active[a].need;
                     const std::uint32_t* passedEnd =
-                        scanSummaries_(corpus_.SummaryAt(blockHead.position), summaries, chunkFrom, to, need,
+                        scanSummaries_(blockHead.summary, summaries, chunkFrom, to, need,
                                        blockHead.length + partnerLength, passed_);
                     stats_.countRejected += (to - chunkFrom) - static_cast<std::size_t>(passedEnd - passed_);
                     auto& survivors = survivors_[active[a].k];
@@ -929,6 +992,7 @@ public:
 
 private:
     struct BlockHead {
+        CountSummary summary;
         std::uint32_t position;
         std::uint32_t head;
         std::size_t length;
@@ -1130,7 +1194,7 @@ private:
     HistogramFilter filterHistograms_ = PickHistogramFilter(512);
     // Candidates scanned at a time; those passing their summaries wait in passed_.
     static constexpr std::uint32_t ScanChunk = 256;
-    std::uint32_t passed_[ScanChunk];
+    std::uint32_t passed_[ScanChunk + 8];  // the scans store eight at a time
     std::uint32_t kept_[ScanChunk + 8];  // the passers the 64 bins keep (the filter may write 8 past)
     std::vector<BlockHead> block_;                       // the heads of the block being computed
     struct Active {
