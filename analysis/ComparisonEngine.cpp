@@ -1245,24 +1245,25 @@ private:
 class HeadPipeline {
 public:
     // Room for several blocks per thread, so that no thread waits for the replay of another's.
-    static constexpr std::uint32_t Window = 8 * Comparer::MaxBlock;
+    static constexpr std::uint32_t WindowBlocks = 8;
+    static constexpr std::uint32_t Window = WindowBlocks * Comparer::MaxBlock;
 
     // firstOf: every sentence's first identical occurrence (FirstOccurrences); the later copies are
     // not in the corpus, never head a group and are left to the caller.
     HeadPipeline(const SentenceList& sentences, const Corpus& corpus, const std::vector<std::uint32_t>& firstOf,
                  unsigned threads)
         : sentences_(sentences), corpus_(corpus), firstOf_(firstOf), taken_(corpus.Positions()), slots_(new Slot[Window]),
-          count_(static_cast<std::uint32_t>(sentences.size())), blockSize_(BlockSize(sentences.size(), threads)) {}
+          count_(static_cast<std::uint32_t>(sentences.size())), largestBlock_(LargestBlock(sentences.size(), threads)) {}
 
     // Claims the next head if it lies within the window and computes it; false when there is none.
     bool ComputeNext(Comparer& comparer) {
         std::uint32_t first = next_.load(std::memory_order_relaxed);
         std::uint32_t take = 0;
         do {
-            const std::uint64_t limit =
-                std::min<std::uint64_t>(count_, std::uint64_t{replayed_.load(std::memory_order_acquire)} + Window);
+            const std::uint32_t blockSize = blockSize_.load(std::memory_order_relaxed);
+            const std::uint64_t limit = std::min<std::uint64_t>(count_, Ahead(replayed_.load(std::memory_order_acquire)));
             if (first >= limit) return false;
-            take = static_cast<std::uint32_t>(std::min<std::uint64_t>(blockSize_, limit - first));
+            take = static_cast<std::uint32_t>(std::min<std::uint64_t>(blockSize, limit - first));
         } while (!next_.compare_exchange_weak(first, first + take, std::memory_order_relaxed));
         std::uint32_t positions[Comparer::MaxBlock];
         std::vector<std::uint32_t>* members[Comparer::MaxBlock];
@@ -1293,7 +1294,7 @@ public:
             const std::uint32_t replayed = replayed_.load(std::memory_order_acquire);
             const std::uint32_t head = next_.load(std::memory_order_relaxed);
             if (head >= count_) return;
-            if (head >= replayed + Window && !stopped_.load(std::memory_order_acquire)) {
+            if (head >= Ahead(replayed) && !stopped_.load(std::memory_order_acquire)) {
                 replayed_.wait(replayed, std::memory_order_acquire);
             }
         }
@@ -1319,6 +1320,7 @@ public:
             Apply(head, slot, groups);
             slot.members.clear();
             ++head;
+            if (head % Comparer::MaxBlock == 0) AdaptBlockSize();
             replayed_.store(head, std::memory_order_release);
             replayed_.notify_all();
         }
@@ -1341,18 +1343,44 @@ private:
         bool computed = false;
     };
 
+    // The first head not to be claimed yet: ahead of the replay by at most eight blocks of the
+    // current size.
+    std::uint64_t Ahead(std::uint32_t replayed) const {
+        return std::uint64_t{replayed} +
+               std::min<std::uint64_t>(Window, std::uint64_t{WindowBlocks} * blockSize_.load(std::memory_order_relaxed));
+    }
+
     bool CanHead(std::uint32_t head) const { return !sentences_[head].empty() && firstOf_[head] == head; }
 
     // Large blocks read the summaries least often; a small list still gets a dozen blocks or more
     // per thread, so that the threads end together.
-    static std::uint32_t BlockSize(std::size_t count, unsigned threads) {
+    static std::uint32_t LargestBlock(std::size_t count, unsigned threads) {
         return static_cast<std::uint32_t>(
-            std::clamp<std::size_t>(count / (16 * std::size_t{std::max(threads, 1u)}), 32, Comparer::MaxBlock));
+            std::clamp<std::size_t>(count / (16 * std::size_t{std::max(threads, 1u)}), SmallestBlock, Comparer::MaxBlock));
+    }
+
+    // But a head taken by an earlier head of its own block was computed in vain, and where most
+    // sentences join groups (lists of many near copies) most heads of a large block are. The
+    // replay halves the blocks when more than one computed head in 16 was in vain since the last
+    // look, and doubles them again when fewer than one in 64 was.
+    void AdaptBlockSize() {
+        const std::size_t computed = computedHeads_ - computedAtLook_;
+        const std::size_t wasted = wastedHeads_ - wastedAtLook_;
+        computedAtLook_ = computedHeads_;
+        wastedAtLook_ = wastedHeads_;
+        if (computed == 0) return;
+        const std::uint32_t size = blockSize_.load(std::memory_order_relaxed);
+        if (16 * wasted > computed) {
+            blockSize_.store(std::max(SmallestBlock, size / 2), std::memory_order_relaxed);
+        } else if (64 * wasted < computed) {
+            blockSize_.store(std::min(largestBlock_, 2 * size), std::memory_order_relaxed);
+        }
     }
 
     void Apply(std::uint32_t head, const Slot& slot, std::vector<SentenceGroup>& groups) {
         if (!CanHead(head)) return;
         const std::uint32_t position = corpus_.PositionOf(head);
+        computedHeads_ += slot.computed ? 1 : 0;
         if (position != NoPosition && taken_.IsTaken(position)) {
             wastedHeads_ += slot.computed ? 1 : 0;  // taken while it was being computed ahead
             return;
@@ -1373,12 +1401,19 @@ private:
     TakenFlags taken_;
     std::unique_ptr<Slot[]> slots_;
     const std::uint32_t count_;
-    const std::uint32_t blockSize_;  // heads claimed at a time
+    static constexpr std::uint32_t SmallestBlock = 32;
+    const std::uint32_t largestBlock_;
     // Each on a cache line of its own: every thread claims heads, only the replay moves replayed_.
     alignas(64) std::atomic<std::uint32_t> next_{0};
     alignas(64) std::atomic<std::uint32_t> replayed_{0};
     std::atomic<bool> stopped_{false};
-    alignas(64) std::size_t wastedHeads_ = 0;  // replaying thread only
+    // Heads claimed at a time: set by the replay, read by every thread.
+    alignas(64) std::atomic<std::uint32_t> blockSize_{SmallestBlock};
+    // The replaying thread's counts, for the statistics and for choosing the block size.
+    alignas(64) std::size_t wastedHeads_ = 0;
+    std::size_t computedHeads_ = 0;
+    std::size_t computedAtLook_ = 0;
+    std::size_t wastedAtLook_ = 0;
 };
 
 // Worker threads of one call; stopped and joined however the call ends (onHead may throw).
