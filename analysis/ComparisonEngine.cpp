@@ -1320,7 +1320,7 @@ public:
             Apply(head, slot, groups);
             slot.members.clear();
             ++head;
-            if (head % Comparer::MaxBlock == 0) AdaptBlockSize();
+            if (head % 256 == 0) AdaptBlockSize();
             replayed_.store(head, std::memory_order_release);
             replayed_.notify_all();
         }
@@ -1360,19 +1360,20 @@ private:
     }
 
     // But a head taken by an earlier head of its own block was computed in vain, and where most
-    // sentences join groups (lists of many near copies) most heads of a large block are. The
-    // replay halves the blocks when more than one computed head in 16 was in vain since the last
-    // look, and doubles them again when fewer than one in 64 was.
+    // sentences join groups (lists of many near copies) most heads of a large block are; on real
+    // text a few in a hundred are. Once at least 128 heads were computed since the last change,
+    // the replay halves the blocks when more than one in 8 of them was in vain, and doubles them
+    // when fewer than one in 16 was.
     void AdaptBlockSize() {
         const std::size_t computed = computedHeads_ - computedAtLook_;
         const std::size_t wasted = wastedHeads_ - wastedAtLook_;
+        if (computed < 128) return;
         computedAtLook_ = computedHeads_;
         wastedAtLook_ = wastedHeads_;
-        if (computed == 0) return;
         const std::uint32_t size = blockSize_.load(std::memory_order_relaxed);
-        if (16 * wasted > computed) {
+        if (8 * wasted > computed) {
             blockSize_.store(std::max(SmallestBlock, size / 2), std::memory_order_relaxed);
-        } else if (64 * wasted < computed) {
+        } else if (16 * wasted < computed) {
             blockSize_.store(std::min(largestBlock_, 2 * size), std::memory_order_relaxed);
         }
     }
