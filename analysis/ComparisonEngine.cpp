@@ -611,10 +611,12 @@ KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head,
     std::uint32_t group = from / SummaryGroup::Positions;
     const std::uint32_t last = (end - 1) / SummaryGroup::Positions;
     // The first and the last group may hold positions outside [from, end).
-    passed = ScanGroup(groups[group], heads, most, static_cast<__mmask8>(LanesWithin(group * 8, from, end)), group * 8, passed);
-    for (++group; group < last; ++group) passed = ScanGroup(groups[group], heads, most, 0xFF, group * 8, passed);
+    passed = ScanGroup(groups[group], heads, most, static_cast<__mmask8>(LanesWithin(group * SummaryGroup::Positions, from, end)),
+                           group * SummaryGroup::Positions, passed);
+    for (++group; group < last; ++group) passed = ScanGroup(groups[group], heads, most, 0xFF, group * SummaryGroup::Positions, passed);
     if (group == last) {
-        passed = ScanGroup(groups[group], heads, most, static_cast<__mmask8>(LanesWithin(group * 8, from, end)), group * 8, passed);
+        passed = ScanGroup(groups[group], heads, most, static_cast<__mmask8>(LanesWithin(group * SummaryGroup::Positions, from, end)),
+                           group * SummaryGroup::Positions, passed);
     }
     return passed;
 }
