@@ -698,7 +698,8 @@ public:
             const std::uint32_t length32 = static_cast<std::uint32_t>(partnerLength);
             for (std::size_t k = 0; k < block_.size(); ++k) {
                 matching_[matching] = static_cast<std::uint32_t>(k);
-                matching += static_cast<std::size_t>((blockShortest_[k] <= length32) & (length32 <= blockLongest_[k]));
+                matching += static_cast<std::size_t>(blockShortest_[k] <= length32) &
+                            static_cast<std::size_t>(length32 <= blockLongest_[k]);
             }
             std::size_t activeCount = 0;
             std::uint32_t from = end;
