@@ -386,16 +386,19 @@ void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, c
     assert(patternWords <= LcsStreamedMaxWords);
     const std::size_t rowWords = LcsStreamedRowWords(patternLength);
     // Each text goes to the narrowest window that holds its band (0: the whole pattern); the
-    // texts of one window width are decided in one call, in their order.
-    auto windowOf = [&](std::size_t j) {
+    // texts of one window width are decided in one call, in their order. Each text's window is
+    // worked out once; most calls need one width only.
+    thread_local std::vector<std::uint8_t> windows;
+    windows.resize(count);
+    unsigned used = 0;  // bit w: some text takes window w
+    for (std::size_t j = 0; j < count; ++j) {
         const std::size_t band = LcsBandWords(patternLength, lengths[j], needs[j]);
-        return band < patternWords && band <= LcsBandMaxWords ? band : 0;
-    };
-    const std::size_t first = count == 0 ? 0 : windowOf(0);
-    std::size_t j = 1;
-    while (j < count && windowOf(j) == first) ++j;
-    if (j == count) {
-        DecideStreamedWords(first == 0 ? patternWords : first, masks, rowWords, patternLength, first != 0, texts, lengths,
+        windows[j] = static_cast<std::uint8_t>(band < patternWords && band <= LcsBandMaxWords ? band : 0);
+        used |= 1u << windows[j];
+    }
+    if ((used & (used - 1)) == 0) {
+        const std::size_t only = count == 0 ? 0 : windows[0];
+        DecideStreamedWords(only == 0 ? patternWords : only, masks, rowWords, patternLength, only != 0, texts, lengths,
                             needs, count, results);
         return;
     }
@@ -410,18 +413,18 @@ void LcsAtLeastStreamed(const std::uint64_t* masks, std::size_t patternLength, c
         someResults = std::make_unique<bool[]>(someResultsSize);
     }
     for (std::size_t window = 0; window <= LcsBandMaxWords; ++window) {
+        if ((used >> window & 1u) == 0) continue;
         someTexts.clear();
         someLengths.clear();
         someNeeds.clear();
         someIndexes.clear();
         for (std::size_t k = 0; k < count; ++k) {
-            if (windowOf(k) != window) continue;
+            if (windows[k] != window) continue;
             someTexts.push_back(texts[k]);
             someLengths.push_back(lengths[k]);
             someNeeds.push_back(needs[k]);
             someIndexes.push_back(k);
         }
-        if (someIndexes.empty()) continue;
         DecideStreamedWords(window == 0 ? patternWords : window, masks, rowWords, patternLength, window != 0,
                             someTexts.data(), someLengths.data(), someNeeds.data(), someIndexes.size(), someResults.get());
         for (std::size_t k = 0; k < someIndexes.size(); ++k) results[someIndexes[k]] = someResults[k];
