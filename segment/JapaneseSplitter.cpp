@@ -1,55 +1,124 @@
 #include "segment/JapaneseSplitter.h"
 
-#include <array>
-
-#include "base/Regex.h"
+#include <string_view>
 
 namespace kelvora {
 namespace {
 
-struct SplitRule {
-    Regex pattern;
-    std::u16string format;
-    // Every match of the pattern ends with one of these characters.
-    std::u16string_view matchEnds;
-};
-
-// Applied in this order, each to the result of the one before. "^" sees only the line feeds that
-// earlier rules inserted, so a bracket or indentation after a sentence end counts as a line start.
-// Rule 2 relies on "." matching CR and LF: a bracketed stretch may run over line ends up to the first
-// closing bracket of any of the four kinds.
-const std::array<SplitRule, 4>& SplitRules() {
-    static const std::array<SplitRule, 4> rules = {{
-        // A line feed after every run of sentence marks: 。！？
-        {CompileRegex(u"([。！？]+)"), u"\\1\n", u"。！？"},
-        // A bracketed aside opening a line stands on a line of its own.
-        {CompileRegex(u"^([\\(（＜〔].+?[\\)）＞〕])"), u"\n\\1\n", u")）＞〕"},
-        // So does a run of indentation (ideographic or ASCII spaces, not tabs) at a line start.
-        {CompileRegex(u"^([　 ]+)"), u"\\1\n", u"　 "},
-        // And every corner bracket.
-        {CompileRegex(u"([「」])"), u"\n\\1\n", u"「」"},
-    }};
-    return rules;
+// The four rules below read like regex replacements, and they were once run as such: "^" is a line
+// start, "." any unit including CR and LF. Written out by hand they give the same text in one linear
+// pass each; the regex engine spent several seconds on a large file trying every position.
+//
+// A line starts at the text's start and after CR, LF, FF, NEL, LINE SEPARATOR or PARAGRAPH
+// SEPARATOR. (Between CR and LF there is no line start, but no rule's match begins with LF.)
+bool IsLineEnd(char16_t unit) {
+    return unit == u'\n' || unit == u'\r' || unit == u'\f' || unit == u'\u0085' || unit == u'\u2028' ||
+           unit == u'\u2029';
 }
 
-// No match reaches past the last character that a match can end with, so the search stops there and
-// the rest is copied as it is. This keeps failed attempts cheap: an opening bracket at a line start
-// with no closing bracket after it makes the engine scan to the end of the subject, and thousands of
-// such lines would make the work quadratic until the engine gives up with an error.
-std::u16string ApplyRule(std::u16string_view text, const SplitRule& rule) {
-    const std::size_t last = text.find_last_of(rule.matchEnds);
-    if (last == std::u16string_view::npos) return std::u16string(text);
-    std::u16string result = RegexReplaceAll(text.substr(0, last + 1), rule.pattern, rule.format);
-    result.append(text.substr(last + 1));
-    return result;
+bool AtLineStart(std::u16string_view text, std::size_t at) { return at == 0 || IsLineEnd(text[at - 1]); }
+
+bool IsSentenceMark(char16_t unit) { return unit == u'。' || unit == u'！' || unit == u'？'; }
+bool IsOpeningBracket(char16_t unit) { return unit == u'(' || unit == u'（' || unit == u'＜' || unit == u'〔'; }
+bool IsClosingBracket(char16_t unit) { return unit == u')' || unit == u'）' || unit == u'＞' || unit == u'〕'; }
+bool IsIndentation(char16_t unit) { return unit == u'　' || unit == u' '; }
+bool IsCornerBracket(char16_t unit) { return unit == u'「' || unit == u'」'; }
+
+std::u16string Reserved(std::size_t size) {
+    std::u16string out;
+    out.reserve(size + size / 16 + 16);
+    return out;
+}
+
+// ([。！？]+) -> \1\n: a line feed after every run of sentence marks.
+std::u16string BreakAfterSentenceMarks(std::u16string_view text) {
+    std::u16string out = Reserved(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        out.push_back(text[i]);
+        if (IsSentenceMark(text[i]) && (i + 1 == text.size() || !IsSentenceMark(text[i + 1]))) out.push_back(u'\n');
+    }
+    return out;
+}
+
+// ^([\(（＜〔].+?[\)）＞〕]) -> \n\1\n: an opening bracket at a line start, at least one unit of any
+// kind, then the first closing bracket of any of the four kinds. The stretch may run over line ends;
+// line starts inside it are not searched again.
+std::u16string SetAsidesApart(std::u16string_view text) {
+    std::u16string out = Reserved(text.size());
+    // The first closing bracket at or after some index. The indexes asked for only grow, so one
+    // cursor serves the whole text and a bracket that never closes costs no rescan.
+    std::size_t closing = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (IsOpeningBracket(text[i]) && AtLineStart(text, i)) {
+            const std::size_t from = i + 2;
+            if (closing < from) closing = from;
+            while (closing < text.size() && !IsClosingBracket(text[closing])) ++closing;
+            if (closing >= text.size()) break;  // no later bracket can close either
+            out.push_back(u'\n');
+            out.append(text.substr(i, closing + 1 - i));
+            out.push_back(u'\n');
+            i = closing + 1;
+            continue;
+        }
+        out.push_back(text[i]);
+        ++i;
+    }
+    out.append(text.substr(i));
+    return out;
+}
+
+// ^([　 ]+) -> \1\n: a line feed after a run of ideographic or ASCII spaces at a line start.
+std::u16string BreakAfterIndentation(std::u16string_view text) {
+    std::u16string out = Reserved(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (IsIndentation(text[i]) && AtLineStart(text, i)) {
+            while (i < text.size() && IsIndentation(text[i])) out.push_back(text[i++]);
+            out.push_back(u'\n');
+            continue;
+        }
+        out.push_back(text[i]);
+        ++i;
+    }
+    return out;
+}
+
+// ([「」]) -> \n\1\n: every corner bracket on a line of its own.
+std::u16string SetCornerBracketsApart(std::u16string_view text) {
+    std::u16string out = Reserved(text.size());
+    for (const char16_t unit : text) {
+        if (IsCornerBracket(unit)) {
+            out.push_back(u'\n');
+            out.push_back(unit);
+            out.push_back(u'\n');
+        } else {
+            out.push_back(unit);
+        }
+    }
+    return out;
+}
+
+// Runs one rule unless the text holds none of the units its matches start with.
+template <typename Rule, typename Starts>
+void Apply(std::u16string& text, Rule rule, Starts startsMatch) {
+    for (const char16_t unit : text) {
+        if (startsMatch(unit)) {
+            text = rule(text);
+            return;
+        }
+    }
 }
 
 }  // namespace
 
 void SplitJapaneseSentences(std::u16string& text) {
-    // Each rule's result replaces the text before the next runs, so an engine error leaves the
-    // result of the last completed rule.
-    for (const SplitRule& rule : SplitRules()) text = ApplyRule(text, rule);
+    // In this order, each on the result of the one before: "^" sees only the line feeds that earlier
+    // rules inserted, so a bracket or indentation after a sentence end counts as a line start.
+    Apply(text, BreakAfterSentenceMarks, IsSentenceMark);
+    Apply(text, SetAsidesApart, IsOpeningBracket);
+    Apply(text, BreakAfterIndentation, IsIndentation);
+    Apply(text, SetCornerBracketsApart, IsCornerBracket);
 }
 
 }  // namespace kelvora

@@ -149,18 +149,18 @@ std::u16string SplitPlainly(std::u16string text) {
 
 TEST(JapaneseSplitter, OnlyInsertsLineFeedsAndAgreesWithThePlainRules) {
     // Random texts over the characters the rules look at. Removing every line feed from the result
-    // must give back the input without its line feeds; and the splitter, which searches each rule
-    // only up to the last character a match can end with, must agree with the plain rules.
-    const char16_t alphabet[] = u"。！？（）(〔〕＜＞)「」　 \r\n\u2028あ字aZ1\t";
+    // must give back the input without its line feeds; and the splitter, whose rules are written out
+    // by hand, must agree with the same rules run as regex replacements.
+    const char16_t alphabet[] = u"。！？（）(〔〕＜＞)「」　 \r\n\f\u0085\u2028\u2029あ字aZ1\t";
     const std::size_t alphabetSize = std::size(alphabet) - 1;
     std::mt19937 random(20261217);
     std::uniform_int_distribution<std::size_t> pick(0, alphabetSize - 1);
-    std::uniform_int_distribution<int> length(0, 40);
+    std::uniform_int_distribution<int> length(0, 60);
     const auto withoutLineFeeds = [](std::u16string s) {
         std::erase(s, u'\n');
         return s;
     };
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 10000; ++round) {
         std::u16string input;
         for (int i = length(random); i > 0; --i) input.push_back(alphabet[pick(random)]);
         std::u16string text = input;
