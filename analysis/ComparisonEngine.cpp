@@ -287,6 +287,8 @@ public:
     // First position of the sentences of this length (lengths 1 .. LongestComparable() + 1).
     std::uint32_t LengthStart(std::size_t length) const { return lengthStart_[length]; }
     std::size_t LengthAt(std::size_t position) const { return textStart_[position + 1] - textStart_[position]; }
+    // Asks for where LengthAt and TextAt look, ahead of a scattered use.
+    void PrefetchStart(std::size_t position) const { __builtin_prefetch(&textStart_[position]); }
     const std::uint16_t* TextAt(std::size_t position) const { return text_.data() + textStart_[position]; }
     CountSummary SummaryAt(std::size_t position) const {
         return summaries_[position / SummaryGroup::Positions].At(position % SummaryGroup::Positions);
@@ -324,6 +326,7 @@ public:
     }
     bool IsTaken(std::size_t position) const { return flags_[position].load(std::memory_order_relaxed) != 0; }
     void Take(std::size_t position) { flags_[position].store(1, std::memory_order_relaxed); }
+    void Prefetch(std::size_t position) const { __builtin_prefetch(&flags_[position]); }
 
 private:
     std::unique_ptr<std::atomic<std::uint8_t>[]> flags_;
@@ -1029,7 +1032,16 @@ private:
         std::size_t partnerLength = 0;
         std::uint32_t nextLength = 0;
         std::size_t need = 0;
+        // The survivors are scattered over the list: their taken flags and text starts are fetched
+        // some survivors ahead, or nearly every one waits for memory.
+        constexpr std::size_t FetchAhead = 16;
+        const auto fetch = [&](std::size_t k) {
+            taken.Prefetch(survivors[k]);
+            corpus_.PrefetchStart(survivors[k]);
+        };
+        for (std::size_t k = 0; k < std::min(count, FetchAhead); ++k) fetch(k);
         for (std::size_t k = 0; k < count; ++k) {
+            if (k + FetchAhead < count) fetch(k + FetchAhead);
             const std::uint32_t candidate = survivors[k];
             if (taken.IsTaken(candidate)) {
                 ++stats_.taken;
