@@ -204,8 +204,9 @@ std::vector<std::uint8_t> LaterCopies(const std::vector<std::uint32_t>& firstOf)
 class Corpus {
 public:
     // Sentences whose leftOut entry is set are not laid out (they take no position).
+    // The per-position work (ids, summaries, counts) is shared out over `threads` threads.
     Corpus(const SentenceList& sentences, const LengthRule& rule, bool wideHistograms = false,
-           const std::vector<std::uint8_t>* leftOut = nullptr)
+           const std::vector<std::uint8_t>* leftOut = nullptr, unsigned threads = 1)
         : longestComparable_(rule.LongestComparable()) {
         const std::size_t count = sentences.size();
         positionOf_.assign(count, NoPosition);
@@ -257,15 +258,32 @@ public:
         histograms_.resize(positions);
         if (wideHistograms) wide_.resize(positions);
         usable_.resize(positions);
-        for (std::size_t position = 0; position < positions; ++position) {
-            const auto& sentence = sentences[indexAt_[position]];
-            std::uint16_t* out = text_.data() + textStart_[position];
-            for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
-            usable_[position] = static_cast<std::uint8_t>(
-                (FillSummary(out, sentence.size(), position) ? SummaryUsable : 0) |
-                (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0) |
-                (wideHistograms && FillCounts(out, sentence.size(), wide_[position]) ? WideUsable : 0));
+        const auto fill = [&](std::size_t from, std::size_t to) {
+            for (std::size_t position = from; position < to; ++position) {
+                const auto& sentence = sentences[indexAt_[position]];
+                std::uint16_t* out = text_.data() + textStart_[position];
+                for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
+                usable_[position] = static_cast<std::uint8_t>(
+                    (FillSummary(out, sentence.size(), position) ? SummaryUsable : 0) |
+                    (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0) |
+                    (wideHistograms && FillCounts(out, sentence.size(), wide_[position]) ? WideUsable : 0));
+            }
+        };
+        // Each thread fills whole summary groups, so that no two write the same group.
+        constexpr std::size_t SmallCorpus = 1 << 14;
+        const std::size_t parts = positions < SmallCorpus ? 1 : std::clamp<std::size_t>(threads, 1, 8);
+        const std::size_t share = (positions / parts + SummaryGroup::Positions) / SummaryGroup::Positions * SummaryGroup::Positions;
+        std::vector<std::thread> helpers;
+        std::size_t from = 0;
+        for (std::size_t part = 1; part < parts && from + share < positions; ++part, from += share) {
+            try {
+                helpers.emplace_back(fill, from, from + share);
+            } catch (const std::system_error&) {
+                break;  // fewer threads only cost time
+            }
         }
+        fill(from, positions);
+        for (auto& helper : helpers) helper.join();
     }
 
     bool FillSummary(const std::uint16_t* ids, std::size_t length, std::size_t position) {
@@ -1521,8 +1539,8 @@ std::vector<SentenceGroup> FindSimilarGroupsFast(const SentenceList& sentences, 
     {
         // The comparison's own copy of the text and its counts are gone before the copies are
         // added, so that their memory and the groups' growth do not add up.
-        const Corpus corpus(sentences, rule, false, &copies);
         const unsigned threads = ThreadCount(options, sentences.size());
+        const Corpus corpus(sentences, rule, false, &copies, threads);
         HeadPipeline pipeline(sentences, corpus, firstOf, threads);
         Comparer comparer(corpus, rule, options.countBounds);
         comparer.LimitVectors(options.vectorBits);
@@ -1567,8 +1585,8 @@ std::vector<SimilarityBand> FindBestEarlierBands(const SentenceList& sentences, 
     // Nor are such copies partners of anyone: a copy's first occurrence is earlier still and just as
     // similar to every sentence, so the copies are left out of the corpus.
     const std::vector<std::uint8_t> exact = LaterCopies(FirstOccurrences(sentences, options.rule.maxTotal));
-    const Corpus corpus(sentences, rule, options.countBounds, &exact);
     const unsigned threads = ThreadCount(options, sentences.size());
+    const Corpus corpus(sentences, rule, options.countBounds, &exact, threads);
     // Sentences go in list order in chunks, so that the end of the earlier sentences of every length
     // only moves forward within a chunk: found once per chunk by binary search, then counted up.
     // Later chunks cost more (more earlier partners) and are handed out first.
