@@ -93,7 +93,7 @@ using Histogram = CharacterCounts<64>;
 // Only the band search of a report keeps these: at its low floor (50 %) many pairs pass the
 // 64-bin bound, and the wider one spares a share of them the LCS.
 using WideHistogram = CharacterCounts<256>;
-static_assert(Histogram::BinCount % CountSummary::BinCount == 0, "a summary bin is a union of histogram bins");
+static_assert(Histogram::BinCount == 2 * CountSummary::BinCount, "a summary bin is two histogram bins");
 
 // The summaries of eight consecutive positions as the scan reads them: row g holds bins 8g to 8g + 7
 // of each (position 8q + j at bytes 8j to 8j + 7), so that a sum of absolute differences of a row
@@ -143,16 +143,44 @@ constexpr std::uint8_t SummaryUsable = 1;
 constexpr std::uint8_t HistogramUsable = 2;
 constexpr std::uint8_t WideUsable = 4;
 
+// A text's counts in Bins bins. Two tables take the even and the odd units: a frequent character
+// then does not make every increment wait for the one before it.
 template <std::size_t Bins>
-bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bins>& out) {
-    std::uint16_t wide[Bins] = {};
-    for (std::size_t k = 0; k < length; ++k) ++wide[CharacterCounts<Bins>::BinOf(ids[k])];
+void CountBins(const std::uint16_t* ids, std::size_t length, std::uint16_t (&counts)[Bins]) {
+    std::uint16_t odd[Bins] = {};
+    std::fill_n(counts, Bins, 0);
+    std::size_t k = 0;
+    for (; k + 2 <= length; k += 2) {
+        ++counts[CharacterCounts<Bins>::BinOf(ids[k])];
+        ++odd[CharacterCounts<Bins>::BinOf(ids[k + 1])];
+    }
+    if (k < length) ++counts[CharacterCounts<Bins>::BinOf(ids[k])];
+    for (std::size_t bin = 0; bin < Bins; ++bin) counts[bin] = static_cast<std::uint16_t>(counts[bin] + odd[bin]);
+}
+
+// The counts as bytes; false when one exceeds 255 (it is stored as 255).
+template <std::size_t Bins>
+bool StoreCounts(const std::uint16_t (&counts)[Bins], CharacterCounts<Bins>& out) {
     bool fits = true;
     for (std::size_t bin = 0; bin < Bins; ++bin) {
-        fits = fits && wide[bin] <= 255;
-        out.counts[bin] = static_cast<std::uint8_t>(std::min<std::uint16_t>(wide[bin], 255));
+        fits = fits && counts[bin] <= 255;
+        out.counts[bin] = static_cast<std::uint8_t>(std::min<std::uint16_t>(counts[bin], 255));
     }
     return fits;
+}
+
+template <std::size_t Bins>
+bool FillCounts(const std::uint16_t* ids, std::size_t length, CharacterCounts<Bins>& out) {
+    std::uint16_t counts[Bins];
+    CountBins(ids, length, counts);
+    return StoreCounts(counts, out);
+}
+
+// The counts of Bins / 2 bins from those of Bins: as a bin is the id modulo the bin count, bin b
+// of the narrower counts is bins b and b + Bins / 2 of the wider.
+template <std::size_t Bins>
+void FoldCounts(const std::uint16_t (&wide)[Bins], std::uint16_t (&narrow)[Bins / 2]) {
+    for (std::size_t bin = 0; bin < Bins / 2; ++bin) narrow[bin] = static_cast<std::uint16_t>(wide[bin] + wide[bin + Bins / 2]);
 }
 
 // For every sentence, the index of its first identical occurrence (itself for the first one), for
@@ -214,8 +242,13 @@ public:
         auto laidOut = [&](std::size_t index) {
             return IsComparable(sentences[index]) && (leftOut == nullptr || (*leftOut)[index] == 0);
         };
+        // Character frequencies for the dense ids below, counted in list order, where the sentences
+        // lie one after another in memory.
+        std::vector<std::uint32_t> frequency(65536, 0);
         for (std::size_t index = 0; index < count; ++index) {
-            if (laidOut(index)) ++lengthStart_[sentences[index].size() + 1];
+            if (!laidOut(index)) continue;
+            ++lengthStart_[sentences[index].size() + 1];
+            for (char16_t unit : sentences[index]) ++frequency[unit];
         }
         for (std::size_t length = 1; length < lengthStart_.size(); ++length) lengthStart_[length] += lengthStart_[length - 1];
         const std::size_t positions = lengthStart_.back();
@@ -232,16 +265,18 @@ public:
             }
         }
 
-        // Dense ids by falling frequency, so that the frequent characters own histogram bins and
-        // sit together in the mask tables.
-        std::vector<std::uint32_t> frequency(65536, 0);
+        // All positions of one length hold texts of that length.
         std::size_t totalUnits = 0;
-        for (std::size_t position = 0; position < positions; ++position) {
-            for (char16_t unit : sentences[indexAt_[position]]) ++frequency[unit];
-            textStart_[position] = totalUnits;
-            totalUnits += sentences[indexAt_[position]].size();
+        for (std::size_t length = 1; length + 1 < lengthStart_.size(); ++length) {
+            for (std::size_t position = lengthStart_[length]; position < lengthStart_[length + 1]; ++position) {
+                textStart_[position] = totalUnits;
+                totalUnits += length;
+            }
         }
         textStart_[positions] = totalUnits;
+
+        // Dense ids by falling frequency, so that the frequent characters own histogram bins and
+        // sit together in the mask tables.
         std::vector<std::uint16_t> byFrequency;
         for (std::size_t unit = 0; unit < frequency.size(); ++unit) {
             if (frequency[unit] != 0) byFrequency.push_back(static_cast<std::uint16_t>(unit));
@@ -259,18 +294,30 @@ public:
         if (wideHistograms) wide_.resize(positions);
         usable_.resize(positions);
         const auto fill = [&](std::size_t from, std::size_t to) {
+            // In length order the sentences are scattered over memory: each one's string is asked
+            // for a few positions ahead, and its text a few positions later.
+            constexpr std::size_t FetchAhead = 8;
             for (std::size_t position = from; position < to; ++position) {
+                if (position + 2 * FetchAhead < to) __builtin_prefetch(&sentences[indexAt_[position + 2 * FetchAhead]]);
+                if (position + FetchAhead < to) __builtin_prefetch(sentences[indexAt_[position + FetchAhead]].data());
                 const auto& sentence = sentences[indexAt_[position]];
                 std::uint16_t* out = text_.data() + textStart_[position];
                 for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
+                // The text is counted once in 64 bins; the summary's 32 are folded from them.
+                std::uint16_t counts[Histogram::BinCount];
+                std::uint16_t summaryCounts[CountSummary::BinCount];
+                CountBins(out, sentence.size(), counts);
+                FoldCounts(counts, summaryCounts);
+                CountSummary summary;
+                const bool summaryFits = StoreCounts(summaryCounts, summary);
+                summaries_[position / SummaryGroup::Positions].Set(position % SummaryGroup::Positions, summary);
                 usable_[position] = static_cast<std::uint8_t>(
-                    (FillSummary(out, sentence.size(), position) ? SummaryUsable : 0) |
-                    (FillCounts(out, sentence.size(), histograms_[position]) ? HistogramUsable : 0) |
+                    (summaryFits ? SummaryUsable : 0) | (StoreCounts(counts, histograms_[position]) ? HistogramUsable : 0) |
                     (wideHistograms && FillCounts(out, sentence.size(), wide_[position]) ? WideUsable : 0));
             }
         };
         // Each thread fills whole summary groups, so that no two write the same group.
-        constexpr std::size_t SmallCorpus = 1 << 14;
+        constexpr std::size_t SmallCorpus = 2048;
         const std::size_t parts = positions < SmallCorpus ? 1 : std::clamp<std::size_t>(threads, 1, 8);
         const std::size_t share = (positions / parts + SummaryGroup::Positions) / SummaryGroup::Positions * SummaryGroup::Positions;
         std::vector<std::thread> helpers;
@@ -284,13 +331,6 @@ public:
         }
         fill(from, positions);
         for (auto& helper : helpers) helper.join();
-    }
-
-    bool FillSummary(const std::uint16_t* ids, std::size_t length, std::size_t position) {
-        CountSummary summary;
-        const bool fits = FillCounts(ids, length, summary);
-        summaries_[position / SummaryGroup::Positions].Set(position % SummaryGroup::Positions, summary);
-        return fits;
     }
 
     bool IsComparable(const std::u16string& sentence) const {
