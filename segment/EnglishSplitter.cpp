@@ -69,20 +69,36 @@ std::u16string SetNumberedLinesApart(std::u16string_view text) {
     return result;
 }
 
+bool IsSentencePeriod(char16_t unit) { return unit == u'.' || unit == u'．' || unit == u'。'; }
+
+// The candidates are the matches of "(.)([.．。]+ *)(.)", "." taking any unit, found one after the
+// other from where the last one's after character stands; written out by hand, as a regex search
+// tried every position of a large text. The leftmost candidate has its before character just
+// ahead of the first period at or after the search start; the run of periods and the spaces take
+// all they can, and only at the text's end do they give back a unit for the after character (a
+// space if there is one, otherwise a period, if the run has two).
 std::u16string BreakAfterSentencePeriods(std::u16string_view text) {
-    static const Regex candidate = CompileRegex(u"(.)([\\.．。]+ *)(.)");
-    const RegexSubject subject = ToRegexSubject(text);
     std::u16string output;
     output.reserve(text.size() + text.size() / 32);
+    const std::size_t size = text.size();
     std::size_t searchStart = 0;
-    RegexMatch match;
-    // Each search treats the search start as the start of the subject (default flags); positions
-    // in the match count from there. A candidate spans at least three units, so the loop moves on.
-    while (boost::regex_search(subject.cbegin() + static_cast<std::ptrdiff_t>(searchStart), subject.cend(), match,
-                               candidate)) {
-        const std::size_t before = searchStart + static_cast<std::size_t>(match.position(1));
-        const std::size_t period = before + 1;
-        const std::size_t after = searchStart + static_cast<std::size_t>(match.position(3));
+    for (;;) {
+        std::size_t period = searchStart + 1;
+        while (period < size && !IsSentencePeriod(text[period])) ++period;
+        if (period >= size) break;
+        const std::size_t before = period - 1;
+        std::size_t runEnd = period;
+        while (runEnd < size && IsSentencePeriod(text[runEnd])) ++runEnd;
+        std::size_t spacesEnd = runEnd;
+        while (spacesEnd < size && text[spacesEnd] == u' ') ++spacesEnd;
+        std::size_t after = spacesEnd;
+        if (after == size) {
+            if (spacesEnd > runEnd || runEnd - period >= 2) {
+                after = size - 1;
+            } else {
+                break;  // a single period ends the text: no candidate here or later
+            }
+        }
         // The piece ends with the period run and the spaces after it; the line feed goes after them.
         output.append(text.substr(searchStart, after - searchStart));
         if (!SameCharacterClass(text[before], text[after]) && !IsEnglishAbbreviation(CandidateWord(text, period))) {

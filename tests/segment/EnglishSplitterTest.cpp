@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "segment/EnglishAbbreviationTable.h"
 #include "segment/EnglishSplitterSteps.h"
 #include "segment/SegmentationSettings.h"
 #include "tests/util/UtilTestSupport.h"
@@ -162,6 +163,56 @@ TEST(EnglishPeriodPass, KeepsLoneSurrogates) {
         {after, WithUnit(u"end. \n?", 6, 0xDC00)},
     };
     for (const auto& c : cases) ExpectStep(BreakAfterSentencePeriods, c);
+}
+
+// The period pass with its candidates found by the regex search "(.)([.．。]+ *)(.)", each search
+// starting at the last candidate's after character, and decided by the documented rules.
+std::u16string PeriodPassByRegex(std::u16string_view text) {
+    const Regex candidate = CompileRegex(u"(.)([\\.．。]+ *)(.)");
+    const RegexSubject subject = ToRegexSubject(text);
+    const auto isWordUnit = [](char16_t unit) {
+        return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || unit == u'.';
+    };
+    const auto sameClass = [](char16_t x, char16_t y) {
+        const std::u16string_view a(&x, 1), b(&y, 1);
+        return (IsAllDigits(a) && IsAllDigits(b)) || (IsAllUpper(a) && IsAllUpper(b)) || (IsAllLower(a) && IsAllLower(b));
+    };
+    std::u16string output;
+    std::size_t searchStart = 0;
+    RegexMatch match;
+    while (boost::regex_search(subject.cbegin() + static_cast<std::ptrdiff_t>(searchStart), subject.cend(), match,
+                               candidate)) {
+        const std::size_t before = searchStart + static_cast<std::size_t>(match.position(1));
+        const std::size_t period = before + 1;
+        const std::size_t after = searchStart + static_cast<std::size_t>(match.position(3));
+        std::size_t wordStart = period;
+        if (isWordUnit(text[period])) {
+            while (wordStart > 0 && isWordUnit(text[wordStart - 1]) && period + 1 - wordStart <= LongestEnglishAbbreviation) {
+                --wordStart;
+            }
+        } else {
+            wordStart = period + 1;
+        }
+        const std::u16string_view word = text.substr(wordStart, period + 1 - wordStart);
+        output.append(text.substr(searchStart, after - searchStart));
+        if (!sameClass(text[before], text[after]) && !IsEnglishAbbreviation(word)) output.push_back(u'\n');
+        searchStart = after;
+    }
+    output.append(text.substr(searchStart));
+    return output;
+}
+
+TEST(EnglishPeriodPass, AgreesWithTheRegexSearchOnRandomTexts) {
+    const char16_t alphabet[] = u"...．。   \n\raAbZ1 Mr.U.S.e.g.x";
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 2);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string text;
+        for (int i = length(random); i > 0; --i) text.push_back(alphabet[pick(random)]);
+        SCOPED_TRACE(Visible(text));
+        ASSERT_EQ(BreakAfterSentencePeriods(text), PeriodPassByRegex(text));
+    }
 }
 
 TEST(EnglishNumberedLines, EveryOtherNumberedLineAfterALineFeedIsSetApart) {
