@@ -9,7 +9,7 @@ namespace kelvora {
 
 class CurlFormPoster : public FormPoster {
 public:
-    // Initialises libcurl once per process; make the first poster before any thread starts.
+    // libcurl itself is loaded and initialised by the first post, once per process.
     CurlFormPoster();
     ByteBlock Post(const FormRequest& request) override;
 };
