@@ -30,13 +30,24 @@ std::u16string Reserved(std::size_t size) {
     return out;
 }
 
+// Each rule copies the stretches between its matches whole.
+
 // ([。！？]+) -> \1\n: a line feed after every run of sentence marks.
 std::u16string BreakAfterSentenceMarks(std::u16string_view text) {
     std::u16string out = Reserved(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out.push_back(text[i]);
-        if (IsSentenceMark(text[i]) && (i + 1 == text.size() || !IsSentenceMark(text[i + 1]))) out.push_back(u'\n');
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (!IsSentenceMark(text[i])) {
+            ++i;
+            continue;
+        }
+        while (i < text.size() && IsSentenceMark(text[i])) ++i;
+        out.append(text.substr(copied, i - copied));
+        out.push_back(u'\n');
+        copied = i;
     }
+    out.append(text.substr(copied));
     return out;
 }
 
@@ -48,54 +59,59 @@ std::u16string SetAsidesApart(std::u16string_view text) {
     // The first closing bracket at or after some index. The indexes asked for only grow, so one
     // cursor serves the whole text and a bracket that never closes costs no rescan.
     std::size_t closing = 0;
+    std::size_t copied = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (IsOpeningBracket(text[i]) && AtLineStart(text, i)) {
-            const std::size_t from = i + 2;
-            if (closing < from) closing = from;
-            while (closing < text.size() && !IsClosingBracket(text[closing])) ++closing;
-            if (closing >= text.size()) break;  // no later bracket can close either
-            out.push_back(u'\n');
-            out.append(text.substr(i, closing + 1 - i));
-            out.push_back(u'\n');
-            i = closing + 1;
+        if (!IsOpeningBracket(text[i]) || !AtLineStart(text, i)) {
+            ++i;
             continue;
         }
-        out.push_back(text[i]);
-        ++i;
+        const std::size_t from = i + 2;
+        if (closing < from) closing = from;
+        while (closing < text.size() && !IsClosingBracket(text[closing])) ++closing;
+        if (closing >= text.size()) break;  // no later bracket can close either
+        out.append(text.substr(copied, i - copied));
+        out.push_back(u'\n');
+        out.append(text.substr(i, closing + 1 - i));
+        out.push_back(u'\n');
+        i = copied = closing + 1;
     }
-    out.append(text.substr(i));
+    out.append(text.substr(copied));
     return out;
 }
 
 // ^([　 ]+) -> \1\n: a line feed after a run of ideographic or ASCII spaces at a line start.
 std::u16string BreakAfterIndentation(std::u16string_view text) {
     std::u16string out = Reserved(text.size());
+    std::size_t copied = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (IsIndentation(text[i]) && AtLineStart(text, i)) {
-            while (i < text.size() && IsIndentation(text[i])) out.push_back(text[i++]);
-            out.push_back(u'\n');
+        if (!IsIndentation(text[i]) || !AtLineStart(text, i)) {
+            ++i;
             continue;
         }
-        out.push_back(text[i]);
-        ++i;
+        while (i < text.size() && IsIndentation(text[i])) ++i;
+        out.append(text.substr(copied, i - copied));
+        out.push_back(u'\n');
+        copied = i;
     }
+    out.append(text.substr(copied));
     return out;
 }
 
 // ([「」]) -> \n\1\n: every corner bracket on a line of its own.
 std::u16string SetCornerBracketsApart(std::u16string_view text) {
     std::u16string out = Reserved(text.size());
-    for (const char16_t unit : text) {
-        if (IsCornerBracket(unit)) {
-            out.push_back(u'\n');
-            out.push_back(unit);
-            out.push_back(u'\n');
-        } else {
-            out.push_back(unit);
-        }
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!IsCornerBracket(text[i])) continue;
+        out.append(text.substr(copied, i - copied));
+        out.push_back(u'\n');
+        out.push_back(text[i]);
+        out.push_back(u'\n');
+        copied = i + 1;
     }
+    out.append(text.substr(copied));
     return out;
 }
 
