@@ -775,53 +775,77 @@ public:
             }
             for (; from < end; from += ScanChunk) {
                 const std::uint32_t to = std::min<std::uint32_t>(end, from + ScanChunk);
+                // A head's passers are checked against its 64 bins only after the next head's scan:
+                // their histogram lines, asked for as they were found, have arrived by then.
+                PendingCheck pending;
                 for (std::size_t a = 0; a < activeCount; ++a) {
                     const std::uint32_t chunkFrom = std::max(from, active[a].begin);
                     if (chunkFrom >= to) continue;
                     const BlockHead& blockHead = block_[active[a].k];
                     const std::size_t need = active[a].need;
+                    std::uint32_t* const passed = pending.count != 0 && pending.passers == passed_ ? passedSpare_ : passed_;
                     const std::uint32_t* passedEnd =
-                        scanSummaries_(blockHead.summary, summaries, chunkFrom, to, need,
-                                       blockHead.length + partnerLength, passed_);
-                    stats_.countRejected += (to - chunkFrom) - static_cast<std::size_t>(passedEnd - passed_);
-                    auto& survivors = survivors_[active[a].k];
-                    // A head of short sentences may keep many candidates; they are decided on the
-                    // way, so that a block's lists stay small.
-                    if (survivors.size() >= DecideEarlyAt) {
-                        DecideSurvivors(blockHead.position, survivors.data(), survivors.size(), taken, *blockHead.members);
-                        survivors.clear();
-                    }
+                        scanSummaries_(blockHead.summary, summaries, chunkFrom, to, need, blockHead.length + partnerLength, passed);
+                    const std::size_t passedCount = static_cast<std::size_t>(passedEnd - passed);
+                    stats_.countRejected += (to - chunkFrom) - passedCount;
+                    CheckPending(pending, histograms, taken);
                     if (!blockHead.histogramUsable) {
-                        survivors.insert(survivors.end(), static_cast<const std::uint32_t*>(passed_), passedEnd);
+                        KeepSurvivors(active[a].k, passed, passedEnd, taken);
                         continue;
                     }
-                    // As with the summaries, a saturated candidate histogram still bounds rightly.
-                    // The passed candidates' lines are fetched all at once, before any is needed.
-                    const Histogram& headHistogram = corpus_.HistogramAt(blockHead.position);
-                    for (const std::uint32_t* at = passed_; at != passedEnd; ++at) __builtin_prefetch(&histograms[*at]);
-                    if (filterHistograms_ != nullptr) {
-                        // Into a buffer that stays in the cache: the few kept then join the list.
-                        const std::size_t passedCount = static_cast<std::size_t>(passedEnd - passed_);
-                        const std::uint32_t* keptEnd = filterHistograms_(headHistogram, histograms, passed_, passedCount, need,
-                                                                         blockHead.length + partnerLength, kept_);
-                        survivors.insert(survivors.end(), static_cast<const std::uint32_t*>(kept_), keptEnd);
-                        stats_.countRejected += passedCount - static_cast<std::size_t>(keptEnd - kept_);
-                        continue;
-                    }
-                    for (const std::uint32_t* at = passed_; at != passedEnd; ++at) {
-                        if (CountBound(headHistogram, histograms[*at]) < need) {
-                            ++stats_.countRejected;
-                        } else {
-                            survivors.push_back(*at);
+                    if (filterHistograms_ == nullptr) {
+                        const Histogram& headHistogram = corpus_.HistogramAt(blockHead.position);
+                        std::uint32_t* keptEnd = kept_;
+                        for (const std::uint32_t* at = passed; at != passedEnd; ++at) {
+                            if (CountBound(headHistogram, histograms[*at]) >= need) *keptEnd++ = *at;
                         }
+                        stats_.countRejected += passedCount - static_cast<std::size_t>(keptEnd - kept_);
+                        KeepSurvivors(active[a].k, kept_, keptEnd, taken);
+                        continue;
                     }
+                    for (const std::uint32_t* at = passed; at != passedEnd; ++at) __builtin_prefetch(&histograms[*at]);
+                    pending = {active[a].k, need, blockHead.length + partnerLength, passed, passedCount};
                 }
+                CheckPending(pending, histograms, taken);
             }
         }
         for (std::size_t k = 0; k < block_.size(); ++k) {
             DecideSurvivors(block_[k].position, survivors_[k].data(), survivors_[k].size(), taken, *block_[k].members);
             CompleteHead(*block_[k].members);
         }
+    }
+
+    // One head's passers of a chunk, waiting for the check against its 64 bins.
+    struct PendingCheck {
+        std::size_t k = 0;
+        std::size_t need = 0;
+        std::size_t total = 0;
+        const std::uint32_t* passers = nullptr;
+        std::size_t count = 0;
+    };
+
+    // The 64-bin check of the waiting passers, if any; those it keeps join their head's survivors.
+    // As with the summaries, a saturated candidate histogram still bounds rightly.
+    void CheckPending(PendingCheck& pending, const Histogram* histograms, const TakenFlags& taken) {
+        if (pending.count == 0) return;
+        const Histogram& headHistogram = corpus_.HistogramAt(block_[pending.k].position);
+        // Into a buffer that stays in the cache: the few kept then join the list.
+        const std::uint32_t* keptEnd = filterHistograms_(headHistogram, histograms, pending.passers, pending.count, pending.need,
+                                                         pending.total, kept_);
+        stats_.countRejected += pending.count - static_cast<std::size_t>(keptEnd - kept_);
+        KeepSurvivors(pending.k, kept_, keptEnd, taken);
+        pending.count = 0;
+    }
+
+    // Appends candidates to the survivors of the block's head k. A head of short sentences may keep
+    // many; they are decided on the way, so that a block's lists stay small.
+    void KeepSurvivors(std::size_t k, const std::uint32_t* first, const std::uint32_t* last, const TakenFlags& taken) {
+        auto& survivors = survivors_[k];
+        if (survivors.size() >= DecideEarlyAt) {
+            DecideSurvivors(block_[k].position, survivors.data(), survivors.size(), taken, *block_[k].members);
+            survivors.clear();
+        }
+        survivors.insert(survivors.end(), first, last);
     }
 
     // The most heads of one block. A chunk of summaries read once serves every head of the block
@@ -1268,6 +1292,7 @@ private:
     // Candidates scanned at a time; those passing their summaries wait in passed_.
     static constexpr std::uint32_t ScanChunk = 256;
     std::uint32_t passed_[ScanChunk + 8];  // the scans store eight at a time
+    std::uint32_t passedSpare_[ScanChunk + 8];  // the next head's, while passed_ waits for its check
     std::uint32_t kept_[ScanChunk + 8];  // the passers the 64 bins keep (the filter may write 8 past)
     std::vector<BlockHead> block_;                       // the heads of the block being computed
     struct Active {
