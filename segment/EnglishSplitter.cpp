@@ -110,9 +110,51 @@ std::u16string BreakAfterSentencePeriods(std::u16string_view text) {
     return output;
 }
 
+namespace {
+
+bool IsLineEndUnit(char16_t unit) { return unit == u'\r' || unit == u'\n'; }
+bool IsPageNumberDash(char16_t unit) { return unit == u'-' || unit == u'―'; }
+bool IsAsciiDigit(char16_t unit) { return unit >= u'0' && unit <= u'9'; }
+
+// The end of a page-number line "[\r\n][-―] ?[0-9]+ ?[-―][\r\n][\r\n]" that starts at `at`, or 0
+// when none does. Each part has one way to match: the digits stop where the optional space or the
+// dash must follow.
+std::size_t PageNumberLineEnd(std::u16string_view text, std::size_t at) {
+    std::size_t i = at;
+    const auto take = [&](auto accepts) {
+        if (i >= text.size() || !accepts(text[i])) return false;
+        ++i;
+        return true;
+    };
+    const auto isSpace = [](char16_t unit) { return unit == u' '; };
+    if (!take(IsLineEndUnit) || !take(IsPageNumberDash)) return 0;
+    take(isSpace);
+    if (!take(IsAsciiDigit)) return 0;
+    while (take(IsAsciiDigit)) {
+    }
+    take(isSpace);
+    if (!take(IsPageNumberDash) || !take(IsLineEndUnit) || !take(IsLineEndUnit)) return 0;
+    return i;
+}
+
+}  // namespace
+
 std::u16string RemovePageNumberLines(std::u16string_view text) {
-    static const Regex pageNumberLine = CompileRegex(u"[\\r\\n][-―] ?[0-9]+ ?[-―][\\r\\n][\\r\\n]");
-    return RegexReplaceAll(text, pageNumberLine, u"");
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t end = IsLineEndUnit(text[i]) ? PageNumberLineEnd(text, i) : 0;
+        if (end == 0) {
+            ++i;
+            continue;
+        }
+        out.append(text.substr(copied, i - copied));
+        i = copied = end;
+    }
+    out.append(text.substr(copied));
+    return out;
 }
 
 // The diagnostic copy is a by-product: failing to write it must not cost the user the analysis.
@@ -136,13 +178,35 @@ void WriteDiagnosticCopy(std::u16string_view text) {
 }
 
 std::u16string ConvertCrLfToLf(std::u16string_view text) {
-    static const Regex crLf = CompileRegex(u"\\r\\n");
-    return RegexReplaceAll(text, crLf, u"\n");
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'\r' || text[i + 1] != u'\n') continue;
+        out.append(text.substr(copied, i - copied));
+        copied = i + 1;  // the LF stays
+    }
+    out.append(text.substr(copied));
+    return out;
 }
 
 std::u16string SqueezeEmptyLines(std::u16string_view text) {
-    static const Regex lineFeedRun = CompileRegex(u"\\n\\n+");
-    return RegexReplaceAll(text, lineFeedRun, u"\n\n");
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != u'\n' || i + 1 == text.size() || text[i + 1] != u'\n') {
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 2;
+        while (end < text.size() && text[end] == u'\n') ++end;
+        out.append(text.substr(copied, i + 2 - copied));
+        i = copied = end;
+    }
+    out.append(text.substr(copied));
+    return out;
 }
 
 void SplitEnglishSentences(std::u16string& text) {

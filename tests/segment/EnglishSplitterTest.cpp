@@ -303,6 +303,25 @@ TEST(EnglishLineEnds, CrLfBecomesLfAndEmptyLinesAreSqueezed) {
     for (const auto& c : emptyLines) ExpectStep(SqueezeEmptyLines, c);
 }
 
+TEST(EnglishLineSteps, AgreeWithTheirRegexReplacementsOnRandomTexts) {
+    const Regex pageNumberLine = CompileRegex(u"[\\r\\n][-―] ?[0-9]+ ?[-―][\\r\\n][\\r\\n]");
+    const Regex crLf = CompileRegex(u"\\r\\n");
+    const Regex lineFeedRun = CompileRegex(u"\\n\\n+");
+    // Pieces rather than single units, so that whole and broken page-number lines come up often.
+    const std::u16string_view pieces[] = {u"\r", u"\n", u"\n\n", u"-", u"―", u" ", u"12", u"3", u"a", u"- 4 -", u"―7―"};
+    std::mt19937 random(1218);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 16);
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string text;
+        for (int i = length(random); i > 0; --i) text += pieces[pick(random)];
+        SCOPED_TRACE(Visible(text));
+        ASSERT_EQ(RemovePageNumberLines(text), RegexReplaceAll(text, pageNumberLine, u""));
+        ASSERT_EQ(ConvertCrLfToLf(text), RegexReplaceAll(text, crLf, u"\n"));
+        ASSERT_EQ(SqueezeEmptyLines(text), RegexReplaceAll(text, lineFeedRun, u"\n\n"));
+    }
+}
+
 // The one worked example through every step: each step is applied to the state the one before left.
 TEST(EnglishSplitterSteps, WorkedExample) {
     const std::u16string input = u"Intro.\r\n2. Method\r\nWe used U.S. data. It worked.\r\n- 3 -\r\nDone";
