@@ -234,10 +234,17 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
             left = _mm512_sub_epi64(left, _mm512_set1_epi64(4));
         }
         // LCS so far >= need, counted up to the window's top or the pattern's end: the rows above
-        // the window will start as copies of it, so the LCS at the end is at least that.
-        const __m512i inWindow = _mm512_maskz_min_epi64(0xFF, _mm512_sub_epi64(rows, low), windowRows);
-        const __mmask8 yes = _mm512_mask_cmple_epi64_mask(open, OnesBelow(v, Words, inWindow),
-                                                          _mm512_sub_epi64(_mm512_add_epi64(base, inWindow), need));
+        // the window will start as copies of it, so the LCS at the end is at least that. The LCS
+        // so far is at most the units streamed, and most texts are turned down long before they
+        // have streamed the need: the count is only taken for lanes that could have reached it.
+        const __m512i streamed = _mm512_sub_epi64(length, _mm512_maskz_max_epi64(0xFF, left, zero));
+        const __mmask8 mayReach = _mm512_mask_cmpge_epi64_mask(open, streamed, need);
+        __mmask8 yes = 0;
+        if (mayReach != 0) {
+            const __m512i inWindow = _mm512_maskz_min_epi64(0xFF, _mm512_sub_epi64(rows, low), windowRows);
+            yes = _mm512_mask_cmple_epi64_mask(mayReach, OnesBelow(v, Words, inWindow),
+                                               _mm512_sub_epi64(_mm512_add_epi64(base, inWindow), need));
+        }
         // The bound of LcsExitCheck, lane by lane, with each text's own units left (none once it
         // has ended, which decides the lane): LCS(pattern[0..split), streamed) + min(rest of each)
         // < need, the first term counted from the window (split lies within it, at or above low).
@@ -275,8 +282,8 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
         if (!banded) continue;
         // The window moves up 8 rows where the band's lowest row (streamed - slack) has passed
         // them; a lane that has just taken a text has streamed nothing and stays.
-        const __m512i streamed = _mm512_sub_epi64(length, _mm512_maskz_max_epi64(0xFF, left, zero));
-        const __mmask8 moving = _mm512_mask_cmpge_epi64_mask(open, _mm512_sub_epi64(streamed, slack), _mm512_add_epi64(low, eight));
+        const __m512i streamedNow = _mm512_sub_epi64(length, _mm512_maskz_max_epi64(0xFF, left, zero));
+        const __mmask8 moving = _mm512_mask_cmpge_epi64_mask(open, _mm512_sub_epi64(streamedNow, slack), _mm512_add_epi64(low, eight));
         if (moving == 0) continue;
         const __m512i leaving = _mm512_popcnt_epi64(_mm512_and_si512(v[0], _mm512_set1_epi64(0xFF)));
         base = _mm512_mask_add_epi64(base, moving, base, _mm512_sub_epi64(eight, leaving));
