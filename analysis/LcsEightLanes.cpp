@@ -281,7 +281,8 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
         }
         if (!banded) continue;
         // The window moves up 8 rows where the band's lowest row (streamed - slack) has passed
-        // them; a lane that has just taken a text has streamed nothing and stays.
+        // them; a lane that has just taken a text has streamed nothing and stays (hence streamed
+        // counted again, after the decided lanes took their texts).
         const __m512i streamedNow = _mm512_sub_epi64(length, _mm512_maskz_max_epi64(0xFF, left, zero));
         const __mmask8 moving = _mm512_mask_cmpge_epi64_mask(open, _mm512_sub_epi64(streamedNow, slack), _mm512_add_epi64(low, eight));
         if (moving == 0) continue;
