@@ -32,23 +32,30 @@ std::u16string Reserved(std::size_t size) {
 
 // Each rule copies the stretches between its matches whole.
 
-// ([。！？]+) -> \1\n: a line feed after every run of sentence marks.
-std::u16string BreakAfterSentenceMarks(std::u16string_view text) {
+// A line feed after every run of units that inRun accepts, where the run's first unit may begin
+// one (begins(text, index)).
+template <typename InRun, typename Begins>
+std::u16string BreakAfterRuns(std::u16string_view text, InRun inRun, Begins begins) {
     std::u16string out = Reserved(text.size());
     std::size_t copied = 0;
     std::size_t i = 0;
     while (i < text.size()) {
-        if (!IsSentenceMark(text[i])) {
+        if (!inRun(text[i]) || !begins(text, i)) {
             ++i;
             continue;
         }
-        while (i < text.size() && IsSentenceMark(text[i])) ++i;
+        while (i < text.size() && inRun(text[i])) ++i;
         out.append(text.substr(copied, i - copied));
         out.push_back(u'\n');
         copied = i;
     }
     out.append(text.substr(copied));
     return out;
+}
+
+// ([。！？]+) -> \1\n: a line feed after every run of sentence marks.
+std::u16string BreakAfterSentenceMarks(std::u16string_view text) {
+    return BreakAfterRuns(text, IsSentenceMark, [](std::u16string_view, std::size_t) { return true; });
 }
 
 // ^([\(（＜〔].+?[\)）＞〕]) -> \n\1\n: an opening bracket at a line start, at least one unit of any
@@ -81,23 +88,7 @@ std::u16string SetAsidesApart(std::u16string_view text) {
 }
 
 // ^([　 ]+) -> \1\n: a line feed after a run of ideographic or ASCII spaces at a line start.
-std::u16string BreakAfterIndentation(std::u16string_view text) {
-    std::u16string out = Reserved(text.size());
-    std::size_t copied = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (!IsIndentation(text[i]) || !AtLineStart(text, i)) {
-            ++i;
-            continue;
-        }
-        while (i < text.size() && IsIndentation(text[i])) ++i;
-        out.append(text.substr(copied, i - copied));
-        out.push_back(u'\n');
-        copied = i;
-    }
-    out.append(text.substr(copied));
-    return out;
-}
+std::u16string BreakAfterIndentation(std::u16string_view text) { return BreakAfterRuns(text, IsIndentation, AtLineStart); }
 
 // ([「」]) -> \n\1\n: every corner bracket on a line of its own.
 std::u16string SetCornerBracketsApart(std::u16string_view text) {

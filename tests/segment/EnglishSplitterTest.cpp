@@ -202,14 +202,19 @@ std::u16string PeriodPassByRegex(std::u16string_view text) {
     return output;
 }
 
+// A text of 0 to maxLength units, each drawn from alphabet.
+std::u16string RandomText(std::mt19937& random, std::u16string_view alphabet, int maxLength) {
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, maxLength);
+    std::u16string text;
+    for (int i = length(random); i > 0; --i) text.push_back(alphabet[pick(random)]);
+    return text;
+}
+
 TEST(EnglishPeriodPass, AgreesWithTheRegexSearchOnRandomTexts) {
-    const char16_t alphabet[] = u"...．。   \n\raAbZ1 Mr.U.S.e.g.x";
     std::mt19937 random(20261217);
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 2);
-    std::uniform_int_distribution<int> length(0, 40);
     for (int round = 0; round < 20000; ++round) {
-        std::u16string text;
-        for (int i = length(random); i > 0; --i) text.push_back(alphabet[pick(random)]);
+        const std::u16string text = RandomText(random, u"...．。   \n\raAbZ1 Mr.U.S.e.g.x", 40);
         SCOPED_TRACE(Visible(text));
         ASSERT_EQ(BreakAfterSentencePeriods(text), PeriodPassByRegex(text));
     }
@@ -256,13 +261,9 @@ TEST(EnglishNumberedLines, AgreesWithTheWholePatternOnRandomTexts) {
     // The step searches only up to the last line feed; over short texts the plain replacement over
     // the whole text must give the same result.
     const Regex numberedLine = CompileRegex(u"(\\n[0-9\\. ]+ *.+?\\n)");
-    const char16_t alphabet[] = {u'\n', u'\n', u'\r', u'1', u'2', u'.', u' ', u' ', u'a', u'-'};
     std::mt19937 random(1217);
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
-    std::uniform_int_distribution<int> length(0, 30);
     for (int round = 0; round < 2000; ++round) {
-        std::u16string text;
-        for (int i = length(random); i > 0; --i) text.push_back(alphabet[pick(random)]);
+        const std::u16string text = RandomText(random, u"\n\n\r12.  a-", 30);
         SCOPED_TRACE(Visible(text));
         ASSERT_EQ(SetNumberedLinesApart(text), RegexReplaceAll(text, numberedLine, u"\\1\n"));
     }
