@@ -43,6 +43,8 @@ std::u16string_view CandidateWord(std::u16string_view text, std::size_t periodIn
     return text.substr(start, end - start);
 }
 
+bool IsSentencePeriod(char16_t unit) { return unit == u'.' || unit == u'．' || unit == u'。'; }
+
 bool SameCharacterClass(char16_t before, char16_t after) {
     const std::u16string_view beforeText(&before, 1);
     const std::u16string_view afterText(&after, 1);
@@ -68,8 +70,6 @@ std::u16string SetNumberedLinesApart(std::u16string_view text) {
     result.append(text.substr(lastLineFeed + 1));
     return result;
 }
-
-bool IsSentencePeriod(char16_t unit) { return unit == u'.' || unit == u'．' || unit == u'。'; }
 
 // The candidates are the matches of "(.)([.．。]+ *)(.)", "." taking any unit, found one after the
 // other from where the last one's after character stands; written out by hand, as a regex search
