@@ -742,25 +742,35 @@ public:
 
         if (active_.size() < block_.size()) active_.resize(block_.size());
         Active* const active = active_.data();
-        blockShortest_.resize(block_.size());
-        blockLongest_.resize(block_.size());
+        // The heads whose partners have the current length are bits of a set in block order
+        // (FirstAfter's cursor moves forward): a head joins at its shortest partner length and
+        // leaves after its longest, so each length costs its changes and its members, not a pass
+        // over the whole block.
         matching_.resize(block_.size());
-        for (std::size_t k = 0; k < block_.size(); ++k) {
-            blockShortest_[k] = static_cast<std::uint32_t>(block_[k].shortest);
-            blockLongest_[k] = static_cast<std::uint32_t>(block_[k].longest);
-        }
+        joining_.resize(block_.size());
+        leaving_.resize(block_.size());
+        for (std::size_t k = 0; k < block_.size(); ++k) joining_[k] = leaving_[k] = static_cast<std::uint32_t>(k);
+        std::sort(joining_.begin(), joining_.end(), [&](std::uint32_t x, std::uint32_t y) { return block_[x].shortest < block_[y].shortest; });
+        std::sort(leaving_.begin(), leaving_.end(), [&](std::uint32_t x, std::uint32_t y) { return block_[x].longest < block_[y].longest; });
+        std::uint64_t matchingSet[MaxBlock / 64] = {};
+        const std::size_t setWords = (block_.size() + 63) / 64;
+        std::size_t joined = 0;
+        std::size_t left = 0;
         for (std::size_t partnerLength = lowest; partnerLength <= highest; ++partnerLength) {
+            for (; joined < block_.size() && block_[joining_[joined]].shortest <= partnerLength; ++joined) {
+                matchingSet[joining_[joined] / 64] |= std::uint64_t{1} << (joining_[joined] % 64);
+            }
+            for (; left < block_.size() && block_[leaving_[left]].longest < partnerLength; ++left) {
+                matchingSet[leaving_[left] / 64] &= ~(std::uint64_t{1} << (leaving_[left] % 64));
+            }
             const std::uint32_t start = corpus_.LengthStart(partnerLength);
             const std::uint32_t end = corpus_.LengthStart(partnerLength + 1);
             if (start == end) continue;
-            // The heads whose partners have this length, in block order (FirstAfter's cursor moves
-            // forward): picked without a branch from the block's compact length ranges.
             std::size_t matching = 0;
-            const std::uint32_t length32 = static_cast<std::uint32_t>(partnerLength);
-            for (std::size_t k = 0; k < block_.size(); ++k) {
-                matching_[matching] = static_cast<std::uint32_t>(k);
-                matching += static_cast<std::size_t>(blockShortest_[k] <= length32) &
-                            static_cast<std::size_t>(length32 <= blockLongest_[k]);
+            for (std::size_t word = 0; word < setWords; ++word) {
+                for (std::uint64_t bits = matchingSet[word]; bits != 0; bits &= bits - 1) {
+                    matching_[matching++] = static_cast<std::uint32_t>(64 * word + static_cast<std::size_t>(__builtin_ctzll(bits)));
+                }
             }
             std::size_t activeCount = 0;
             std::uint32_t from = end;
@@ -1301,9 +1311,10 @@ private:
         std::size_t need;
     };
     std::vector<Active> active_;                         // the heads scanning the current length
-    // The block's partner lengths, shortest and longest, per head; and the heads matching a length.
-    std::vector<std::uint32_t> blockShortest_;
-    std::vector<std::uint32_t> blockLongest_;
+    // The block's heads by their shortest partner length and by their longest; the heads whose
+    // partners have the current length.
+    std::vector<std::uint32_t> joining_;
+    std::vector<std::uint32_t> leaving_;
     std::vector<std::uint32_t> matching_;
     std::vector<std::uint32_t> lengthCursor_;            // FirstAfter's cursor per length
     std::vector<std::vector<std::uint32_t>> survivors_;  // per head of the block, past the count bounds
@@ -1363,8 +1374,9 @@ public:
             if (first >= limit) return false;
             take = static_cast<std::uint32_t>(std::min<std::uint64_t>(blockSize, limit - first));
         } while (!next_.compare_exchange_weak(first, first + take, std::memory_order_relaxed));
-        std::uint32_t positions[Comparer::MaxBlock];
-        std::vector<std::uint32_t>* members[Comparer::MaxBlock];
+        // Cleared, though only the first `computing` entries are read: GCC cannot tell.
+        std::uint32_t positions[Comparer::MaxBlock] = {};
+        std::vector<std::uint32_t>* members[Comparer::MaxBlock] = {};
         std::size_t computing = 0;
         for (std::uint32_t head = first; head < first + take; ++head) {
             Slot& slot = slots_[head % Window];
