@@ -4,13 +4,15 @@
 // make-corpora.sh writes them.
 //
 //   analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] [--bands]
-//                  [--peer] [--peer-max N] file...
+//                  [--peer] [--peer-max N] [--estimate-plain H] [--estimate-peer H] file...
 //
 // The pair loop runs only for lists of at most N sentences (default 5000): beyond that it takes
 // many minutes. --peer also times a plain per-head loop with the bit-parallel LCS (see
 // FindSimilarGroupsByHeadLcs), the yardstick for the engine's own work, on lists of at most
 // --peer-max sentences (default 20000). Engine times are the best of R runs (default 3). --no-count-bounds also times the
 // engine without its character-count bounds (every pair of a fitting length through the LCS).
+// --estimate-plain H and --estimate-peer H estimate the two plain loops' times from H heads spread
+// over the list (see EstimateFromHeads), for lists where running them whole takes hours.
 // --bands also times the report's band search (the best earlier match of every sentence) on T
 // threads, checked against the plain loop for lists of at most N sentences.
 #include <algorithm>
@@ -92,54 +94,108 @@ SentenceList ReadSentences(const std::string& path) {
     return list;
 }
 
-// The groups as a competent plain loop finds them, without the engine's length buckets, count
-// bounds or threads: every head in list order builds its bit masks once (one slot of masks per
-// distinct code unit, slot 0 all zero for the rest), and every later untaken sentence whose length
-// can reach the threshold goes through the bit-parallel LCS, which stops as soon as the answer is
-// settled. Only the default rule (0.8, pairs up to MaxComparedLength units).
-std::vector<SentenceGroup> FindSimilarGroupsByHeadLcs(const SentenceList& sentences, const HeadCallback& onHead) {
-    const std::size_t count = sentences.size();
-    std::vector<bool> taken(count);
-    for (std::size_t i = 0; i < count; ++i) taken[i] = sentences[i].empty();
-    std::vector<std::uint32_t> slotOf(0x10000, 0);
-    std::vector<std::uint64_t> masks;
-    std::vector<SentenceGroup> groups;
-    for (std::size_t head = 0; head < count; ++head) {
-        if (onHead) onHead(head);
-        if (taken[head]) continue;
-        SentenceGroup group{static_cast<std::uint32_t>(head), {}};
+// The peer's work for one head: the head builds its bit masks once (one slot of masks per distinct
+// code unit, slot 0 all zero for the rest), and every later untaken sentence whose length can reach
+// the threshold goes through the bit-parallel LCS, which stops as soon as the answer is settled.
+// isTaken(candidate) says whether an earlier head took it; take(candidate) records a member.
+class PeerHead {
+public:
+    PeerHead() : slotOf_(0x10000, 0) {}
+
+    template <typename IsTaken, typename Take>
+    void Search(const SentenceList& sentences, std::size_t head, IsTaken&& isTaken, Take&& take) {
         const std::u16string& pattern = sentences[head];
         const std::size_t m = pattern.size();
         const std::size_t words = (m + 63) / 64;
         bool built = false;
-        for (std::size_t candidate = head + 1; candidate < count; ++candidate) {
-            if (taken[candidate]) continue;
+        for (std::size_t candidate = head + 1; candidate < sentences.size(); ++candidate) {
+            if (isTaken(candidate)) continue;
             const std::size_t n = sentences[candidate].size();
             // 2L >= 0.8 (m + n) with L <= min(m, n) needs 3 min >= 2 max.
             if (m + n > MaxComparedLength || 3 * std::min(m, n) < 2 * std::max(m, n)) continue;
             if (!built) {
                 std::uint32_t slots = 0;
                 for (char16_t c : pattern) {
-                    if (slotOf[c] == 0) slotOf[c] = ++slots;
+                    if (slotOf_[c] == 0) slotOf_[c] = ++slots;
                 }
-                masks.assign((slots + 1) * words, 0);
-                for (std::size_t k = 0; k < m; ++k) masks[slotOf[pattern[k]] * words + k / 64] |= std::uint64_t{1} << (k % 64);
+                masks_.assign((slots + 1) * words, 0);
+                for (std::size_t k = 0; k < m; ++k) masks_[slotOf_[pattern[k]] * words + k / 64] |= std::uint64_t{1} << (k % 64);
                 built = true;
             }
-            const std::uint32_t* slots = slotOf.data();
-            const std::uint64_t* table = masks.data();
+            const std::uint32_t* slots = slotOf_.data();
+            const std::uint64_t* table = masks_.data();
             if (LcsAtLeast(m, sentences[candidate].data(), n, SimilarLcsNeeded(m + n),
                            [slots, table, words](char16_t c) { return table + slots[c] * words; })) {
-                group.members.push_back(static_cast<std::uint32_t>(candidate));
-                taken[candidate] = true;
+                take(candidate);
             }
         }
         if (built) {
-            for (char16_t c : pattern) slotOf[c] = 0;
+            for (char16_t c : pattern) slotOf_[c] = 0;
         }
+    }
+
+private:
+    std::vector<std::uint32_t> slotOf_;
+    std::vector<std::uint64_t> masks_;
+};
+
+// The groups as a competent plain loop finds them, without the engine's length buckets, count
+// bounds or threads: every head in list order searched by PeerHead. Only the default rule (0.8,
+// pairs up to MaxComparedLength units).
+std::vector<SentenceGroup> FindSimilarGroupsByHeadLcs(const SentenceList& sentences, const HeadCallback& onHead) {
+    const std::size_t count = sentences.size();
+    std::vector<bool> taken(count);
+    for (std::size_t i = 0; i < count; ++i) taken[i] = sentences[i].empty();
+    PeerHead peer;
+    std::vector<SentenceGroup> groups;
+    for (std::size_t head = 0; head < count; ++head) {
+        if (onHead) onHead(head);
+        if (taken[head]) continue;
+        SentenceGroup group{static_cast<std::uint32_t>(head), {}};
+        peer.Search(
+            sentences, head, [&](std::size_t candidate) { return taken[candidate]; },
+            [&](std::size_t candidate) {
+                group.members.push_back(static_cast<std::uint32_t>(candidate));
+                taken[candidate] = true;
+            });
         groups.push_back(std::move(group));
     }
     return groups;
+}
+
+// A whole loop's time estimated from some of its heads, for lists where running it takes hours.
+// Both plain loops spend their time head by head, and what a head costs depends only on which later
+// sentences earlier heads took; since the loops find the engine's groups (checked wherever they run
+// whole), that is known for every head at once: a member was taken by the head of its group. The
+// sampled heads are spread evenly over the list (head k * step + step / 2); the estimate is the sum
+// of their times times the step.
+struct Estimate {
+    double seconds = 0;
+    std::size_t headsTimed = 0;
+    std::size_t step = 1;
+};
+
+template <typename SearchHead>
+Estimate EstimateFromHeads(const SentenceList& sentences, const std::vector<SentenceGroup>& groups, std::size_t heads,
+                           SearchHead&& searchHead) {
+    const std::size_t count = sentences.size();
+    constexpr std::uint32_t Never = UINT32_MAX;
+    std::vector<std::uint32_t> takenBy(count, Never);
+    for (const auto& group : groups) {
+        for (std::uint32_t member : group.members) takenBy[member] = group.head;
+    }
+    Estimate estimate;
+    estimate.step = std::max<std::size_t>(1, count / std::max<std::size_t>(heads, 1));
+    for (std::size_t head = estimate.step / 2; head < count; head += estimate.step) {
+        auto isTaken = [&](std::size_t index) { return sentences[index].empty() || takenBy[index] < head; };
+        ++estimate.headsTimed;
+        if (isTaken(head)) continue;  // a taken head costs the loop nothing
+        const auto start = std::chrono::steady_clock::now();
+        searchHead(head, isTaken);
+        estimate.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    estimate.seconds *= static_cast<double>(estimate.step);
+    return estimate;
 }
 
 std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -156,6 +212,8 @@ int main(int argc, char** argv) {
     bool bands = false;
     bool peer = false;
     std::size_t peerMax = 20000;
+    std::size_t estimatePlainHeads = 0;
+    std::size_t estimatePeerHeads = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -165,6 +223,10 @@ int main(int argc, char** argv) {
             threads = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--peer-max" && i + 1 < argc) {
             peerMax = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--estimate-plain" && i + 1 < argc) {
+            estimatePlainHeads = std::strtoul(argv[++i], nullptr, 10);
+        } else if (arg == "--estimate-peer" && i + 1 < argc) {
+            estimatePeerHeads = std::strtoul(argv[++i], nullptr, 10);
         } else if (arg == "--peer") {
             peer = true;
         } else if (arg == "--bands") {
@@ -179,7 +241,7 @@ int main(int argc, char** argv) {
     }
     if (files.empty()) {
         std::cerr << "usage: analysis_bench [--literal-max N] [--threads T] [--repeat R] [--no-count-bounds] [--bands] "
-                     "[--peer] [--peer-max N] file...\n";
+                     "[--peer] [--peer-max N] [--estimate-plain H] [--estimate-peer H] file...\n";
         return 2;
     }
 
@@ -245,6 +307,27 @@ int main(int argc, char** argv) {
                 std::printf("%s: GROUPS DIFFER from the peer\n", file.c_str());
                 allSame = false;
             }
+        }
+        auto printEstimate = [&](const char* loop, const Estimate& estimate) {
+            std::printf("%-18s %s estimated from %zu heads (every %zu-th): %.2f s, %.1fx the engine's time on 1 thread, "
+                        "%.1fx on %u threads\n",
+                        "", loop, estimate.headsTimed, estimate.step, estimate.seconds, estimate.seconds / single.seconds,
+                        estimate.seconds / multi.seconds, threads);
+            std::fflush(stdout);
+        };
+        if (estimatePlainHeads != 0) {
+            const PairRule rule;
+            printEstimate("plain loop", EstimateFromHeads(sentences, single.groups, estimatePlainHeads, [&](std::size_t head, auto&& isTaken) {
+                              for (std::size_t candidate = head + 1; candidate < sentences.size(); ++candidate) {
+                                  if (!isTaken(candidate)) (void)AreSimilar(sentences[head], sentences[candidate], rule);
+                              }
+                          }));
+        }
+        if (estimatePeerHeads != 0) {
+            PeerHead peerHead;
+            printEstimate("peer", EstimateFromHeads(sentences, single.groups, estimatePeerHeads, [&](std::size_t head, auto&& isTaken) {
+                              peerHead.Search(sentences, head, isTaken, [](std::size_t) {});
+                          }));
         }
         if (withoutCountBounds) {
             const Measurement plain = bestOf(1, false);
