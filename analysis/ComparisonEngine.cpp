@@ -158,15 +158,16 @@ void CountBins(const std::uint16_t* ids, std::size_t length, std::uint16_t (&cou
     for (std::size_t bin = 0; bin < Bins; ++bin) counts[bin] = static_cast<std::uint16_t>(counts[bin] + odd[bin]);
 }
 
-// The counts as bytes; false when one exceeds 255 (it is stored as 255).
+// The counts as bytes; false when one exceeds 255 (it is stored as 255). The largest count is kept
+// apart from the stores so that the loop runs on vectors.
 template <std::size_t Bins>
 bool StoreCounts(const std::uint16_t (&counts)[Bins], CharacterCounts<Bins>& out) {
-    bool fits = true;
+    std::uint16_t largest = 0;
     for (std::size_t bin = 0; bin < Bins; ++bin) {
-        fits = fits && counts[bin] <= 255;
+        largest = std::max(largest, counts[bin]);
         out.counts[bin] = static_cast<std::uint8_t>(std::min<std::uint16_t>(counts[bin], 255));
     }
-    return fits;
+    return largest <= 255;
 }
 
 template <std::size_t Bins>
@@ -299,7 +300,14 @@ public:
             constexpr std::size_t FetchAhead = 8;
             for (std::size_t position = from; position < to; ++position) {
                 if (position + 2 * FetchAhead < to) __builtin_prefetch(&sentences[indexAt_[position + 2 * FetchAhead]]);
-                if (position + FetchAhead < to) __builtin_prefetch(sentences[indexAt_[position + FetchAhead]].data());
+                if (position + FetchAhead < to) {
+                    // Every line of the text (up to 512 bytes), not only its first: each text starts
+                    // a stream of its own, which the hardware's prefetcher only follows after misses.
+                    const auto& ahead = sentences[indexAt_[position + FetchAhead]];
+                    const char* bytes = reinterpret_cast<const char*>(ahead.data());
+                    const std::size_t size = 2 * ahead.size();
+                    for (std::size_t line = 0; line < size && line < 512; line += 64) __builtin_prefetch(bytes + line);
+                }
                 const auto& sentence = sentences[indexAt_[position]];
                 std::uint16_t* out = text_.data() + textStart_[position];
                 for (std::size_t k = 0; k < sentence.size(); ++k) out[k] = idOf[sentence[k]];
