@@ -164,11 +164,11 @@ std::vector<SentenceGroup> FindSimilarGroupsByHeadLcs(const SentenceList& senten
 }
 
 // A whole loop's time estimated from some of its heads, for lists where running it takes hours.
-// Both plain loops spend their time head by head, and what a head costs depends only on which later
-// sentences earlier heads took; since the loops find the engine's groups (checked wherever they run
-// whole), that is known for every head at once: a member was taken by the head of its group. The
-// sampled heads are spread evenly over the list (head k * step + step / 2); the estimate is the sum
-// of their times times the step.
+// Both plain loops spend their time head by head, on the heads not taken by an earlier one, and what
+// such a head costs depends only on which later sentences earlier heads took. Since the loops find
+// the engine's groups (checked wherever they run whole), all of that is known at once: the heads
+// that search are the groups' heads, and a member was taken by the head of its group. Every s-th of
+// those heads is timed (head k · s + s / 2 in list order) and the sum multiplied by s.
 struct Estimate {
     double seconds = 0;
     std::size_t headsTimed = 0;
@@ -178,21 +178,20 @@ struct Estimate {
 template <typename SearchHead>
 Estimate EstimateFromHeads(const SentenceList& sentences, const std::vector<SentenceGroup>& groups, std::size_t heads,
                            SearchHead&& searchHead) {
-    const std::size_t count = sentences.size();
     constexpr std::uint32_t Never = UINT32_MAX;
-    std::vector<std::uint32_t> takenBy(count, Never);
+    std::vector<std::uint32_t> takenBy(sentences.size(), Never);
     for (const auto& group : groups) {
         for (std::uint32_t member : group.members) takenBy[member] = group.head;
     }
     Estimate estimate;
-    estimate.step = std::max<std::size_t>(1, count / std::max<std::size_t>(heads, 1));
-    for (std::size_t head = estimate.step / 2; head < count; head += estimate.step) {
+    estimate.step = std::max<std::size_t>(1, groups.size() / std::max<std::size_t>(heads, 1));
+    for (std::size_t g = estimate.step / 2; g < groups.size(); g += estimate.step) {
+        const std::size_t head = groups[g].head;
         auto isTaken = [&](std::size_t index) { return sentences[index].empty() || takenBy[index] < head; };
-        ++estimate.headsTimed;
-        if (isTaken(head)) continue;  // a taken head costs the loop nothing
         const auto start = std::chrono::steady_clock::now();
         searchHead(head, isTaken);
         estimate.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++estimate.headsTimed;
     }
     estimate.seconds *= static_cast<double>(estimate.step);
     return estimate;
@@ -309,7 +308,7 @@ int main(int argc, char** argv) {
             }
         }
         auto printEstimate = [&](const char* loop, const Estimate& estimate) {
-            std::printf("%-18s %s estimated from %zu heads (every %zu-th): %.2f s, %.1fx the engine's time on 1 thread, "
+            std::printf("%-18s %s estimated from %zu heads (1 in %zu of the groups' heads): %.2f s, %.1fx the engine's time on 1 thread, "
                         "%.1fx on %u threads\n",
                         "", loop, estimate.headsTimed, estimate.step, estimate.seconds, estimate.seconds / single.seconds,
                         estimate.seconds / multi.seconds, threads);
