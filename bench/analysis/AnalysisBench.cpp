@@ -178,16 +178,23 @@ struct Estimate {
 template <typename SearchHead>
 Estimate EstimateFromHeads(const SentenceList& sentences, const std::vector<SentenceGroup>& groups, std::size_t heads,
                            SearchHead&& searchHead) {
+    // The first head for which each sentence counts as taken: the one after its group's head, the
+    // first of all for an empty sentence. One compare per candidate, as cheap as the loops' own
+    // taken flags: most candidates of a list of near copies are skipped, and a slower skip would
+    // overstate the loop.
     constexpr std::uint32_t Never = UINT32_MAX;
-    std::vector<std::uint32_t> takenBy(sentences.size(), Never);
+    std::vector<std::uint32_t> takenFrom(sentences.size(), Never);
+    for (std::size_t index = 0; index < sentences.size(); ++index) {
+        if (sentences[index].empty()) takenFrom[index] = 0;
+    }
     for (const auto& group : groups) {
-        for (std::uint32_t member : group.members) takenBy[member] = group.head;
+        for (std::uint32_t member : group.members) takenFrom[member] = group.head + 1;
     }
     Estimate estimate;
     estimate.step = std::max<std::size_t>(1, groups.size() / std::max<std::size_t>(heads, 1));
     for (std::size_t g = estimate.step / 2; g < groups.size(); g += estimate.step) {
         const std::size_t head = groups[g].head;
-        auto isTaken = [&](std::size_t index) { return sentences[index].empty() || takenBy[index] < head; };
+        auto isTaken = [&](std::size_t index) { return takenFrom[index] <= head; };
         const auto start = std::chrono::steady_clock::now();
         searchHead(head, isTaken);
         estimate.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -308,25 +315,27 @@ int main(int argc, char** argv) {
             }
         }
         auto printEstimate = [&](const char* loop, const Estimate& estimate) {
-            std::printf("%-18s %s estimated from %zu heads (1 in %zu of the groups' heads): %.2f s, %.1fx the engine's time on 1 thread, "
-                        "%.1fx on %u threads\n",
+            std::printf("%-18s %s estimated from %zu heads (1 in %zu of the groups' heads): %.2f s, %.1fx the "
+                        "engine's time on 1 thread, %.1fx on %u threads\n",
                         "", loop, estimate.headsTimed, estimate.step, estimate.seconds, estimate.seconds / single.seconds,
                         estimate.seconds / multi.seconds, threads);
             std::fflush(stdout);
         };
         if (estimatePlainHeads != 0) {
             const PairRule rule;
-            printEstimate("plain loop", EstimateFromHeads(sentences, single.groups, estimatePlainHeads, [&](std::size_t head, auto&& isTaken) {
-                              for (std::size_t candidate = head + 1; candidate < sentences.size(); ++candidate) {
-                                  if (!isTaken(candidate)) (void)AreSimilar(sentences[head], sentences[candidate], rule);
-                              }
-                          }));
+            auto searchHead = [&](std::size_t head, auto&& isTaken) {
+                for (std::size_t candidate = head + 1; candidate < sentences.size(); ++candidate) {
+                    if (!isTaken(candidate)) (void)AreSimilar(sentences[head], sentences[candidate], rule);
+                }
+            };
+            printEstimate("plain loop", EstimateFromHeads(sentences, single.groups, estimatePlainHeads, searchHead));
         }
         if (estimatePeerHeads != 0) {
             PeerHead peerHead;
-            printEstimate("peer", EstimateFromHeads(sentences, single.groups, estimatePeerHeads, [&](std::size_t head, auto&& isTaken) {
-                              peerHead.Search(sentences, head, isTaken, [](std::size_t) {});
-                          }));
+            auto searchHead = [&](std::size_t head, auto&& isTaken) {
+                peerHead.Search(sentences, head, isTaken, [](std::size_t) {});
+            };
+            printEstimate("peer", EstimateFromHeads(sentences, single.groups, estimatePeerHeads, searchHead));
         }
         if (withoutCountBounds) {
             const Measurement plain = bestOf(1, false);
