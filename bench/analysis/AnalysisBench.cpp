@@ -168,11 +168,13 @@ std::vector<SentenceGroup> FindSimilarGroupsByHeadLcs(const SentenceList& senten
 // such a head costs depends only on which later sentences earlier heads took. Since the loops find
 // the engine's groups (checked wherever they run whole), all of that is known at once: the heads
 // that search are the groups' heads, and a member was taken by the head of its group. Every s-th of
-// those heads is timed (head k · s + s / 2 in list order) and the sum multiplied by s.
+// those heads is timed (head k · s + s / 2 in list order) and the sum multiplied by s. searchHead
+// returns the pairs it found similar.
 struct Estimate {
     double seconds = 0;
     std::size_t headsTimed = 0;
     std::size_t step = 1;
+    std::size_t similar = 0;  // pairs the timed heads found similar; counted so that no work is left out
 };
 
 template <typename SearchHead>
@@ -196,7 +198,7 @@ Estimate EstimateFromHeads(const SentenceList& sentences, const std::vector<Sent
         const std::size_t head = groups[g].head;
         auto isTaken = [&](std::size_t index) { return takenFrom[index] <= head; };
         const auto start = std::chrono::steady_clock::now();
-        searchHead(head, isTaken);
+        estimate.similar += searchHead(head, isTaken);
         estimate.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++estimate.headsTimed;
     }
@@ -315,25 +317,29 @@ int main(int argc, char** argv) {
             }
         }
         auto printEstimate = [&](const char* loop, const Estimate& estimate) {
-            std::printf("%-18s %s estimated from %zu heads (1 in %zu of the groups' heads): %.2f s, %.1fx the "
-                        "engine's time on 1 thread, %.1fx on %u threads\n",
-                        "", loop, estimate.headsTimed, estimate.step, estimate.seconds, estimate.seconds / single.seconds,
-                        estimate.seconds / multi.seconds, threads);
+            std::printf("%-18s %s estimated from %zu heads (1 in %zu of the groups' heads, %zu similar pairs): %.2f s, "
+                        "%.1fx the engine's time on 1 thread, %.1fx on %u threads\n",
+                        "", loop, estimate.headsTimed, estimate.step, estimate.similar, estimate.seconds,
+                        estimate.seconds / single.seconds, estimate.seconds / multi.seconds, threads);
             std::fflush(stdout);
         };
         if (estimatePlainHeads != 0) {
             const PairRule rule;
             auto searchHead = [&](std::size_t head, auto&& isTaken) {
+                std::size_t similar = 0;
                 for (std::size_t candidate = head + 1; candidate < sentences.size(); ++candidate) {
-                    if (!isTaken(candidate)) (void)AreSimilar(sentences[head], sentences[candidate], rule);
+                    if (!isTaken(candidate) && AreSimilar(sentences[head], sentences[candidate], rule)) ++similar;
                 }
+                return similar;
             };
             printEstimate("plain loop", EstimateFromHeads(sentences, single.groups, estimatePlainHeads, searchHead));
         }
         if (estimatePeerHeads != 0) {
             PeerHead peerHead;
             auto searchHead = [&](std::size_t head, auto&& isTaken) {
-                peerHead.Search(sentences, head, isTaken, [](std::size_t) {});
+                std::size_t similar = 0;
+                peerHead.Search(sentences, head, isTaken, [&similar](std::size_t) { ++similar; });
+                return similar;
             };
             printEstimate("peer", EstimateFromHeads(sentences, single.groups, estimatePeerHeads, searchHead));
         }
