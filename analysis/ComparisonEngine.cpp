@@ -1480,8 +1480,9 @@ private:
     // But a head taken by an earlier head of its own block was computed in vain, and where most
     // sentences join groups (lists of many near copies) most heads of a large block are; on real
     // text a few in a hundred are. Once at least 128 heads were computed since the last change,
-    // the replay halves the blocks when more than one in 8 of them was in vain, and doubles them
-    // when fewer than one in 16 was.
+    // the replay halves the blocks when more than one in 4 of them was in vain, and doubles them
+    // when fewer than one in 8 was: a large block's shared reading of the summaries is worth some
+    // heads computed in vain (real text ran a few percent faster than with half these shares).
     void AdaptBlockSize() {
         const std::size_t computed = computedHeads_ - computedAtLook_;
         const std::size_t wasted = wastedHeads_ - wastedAtLook_;
@@ -1489,9 +1490,9 @@ private:
         computedAtLook_ = computedHeads_;
         wastedAtLook_ = wastedHeads_;
         const std::uint32_t size = blockSize_.load(std::memory_order_relaxed);
-        if (8 * wasted > computed) {
+        if (4 * wasted > computed) {
             blockSize_.store(std::max(SmallestBlock, size / 2), std::memory_order_relaxed);
-        } else if (16 * wasted < computed) {
+        } else if (8 * wasted < computed) {
             blockSize_.store(std::min(largestBlock_, 2 * size), std::memory_order_relaxed);
         }
     }
