@@ -1008,7 +1008,7 @@ public:
                         SetPattern(position, true);
                         patternBuilt = true;
                     }
-                    if (comparing > 1 && LanesTake(partnerLength)) {
+                    if (comparing > 1 && lanes_ && LanesTake(partnerLength)) {
                         // Up to eight at a time in the lanes of one vector, all against the same need.
                         for (std::size_t start = 0; start < comparing && band > best; start += LcsLanes) {
                             const std::size_t batch = std::min(LcsLanes, comparing - start);
@@ -1158,9 +1158,10 @@ private:
                 patternBuilt = true;
             }
             if (LanesTake(partnerLength)) {
-                // Streamed lanes take the head's candidates all at once, batches of eight otherwise.
+                // The streamed lanes and LcsAtLeastEach take the head's candidates all at once, the
+                // other lanes batches of eight.
                 waiting_.push_back({candidate, partnerLength, need});
-                if (!streamed_ && waiting_.size() == LcsLanes) DecideWaiting(position, members);
+                if (lanes_ && !streamed_ && waiting_.size() == LcsLanes) DecideWaiting(position, members);
                 continue;
             }
             if (IsLcsAtLeast(length, corpus_.TextAt(candidate), partnerLength, need)) {
@@ -1179,6 +1180,7 @@ private:
         laneTexts_.clear();
         laneLengths_.clear();
         laneNeeds_.clear();
+        laneCounts_.clear();
         std::size_t count = 0;
         for (const Waiting& waiting : waiting_) {
             // The lanes want 0 < need <= both lengths; outside that the answer is plain.
@@ -1190,6 +1192,7 @@ private:
             laneTexts_.push_back(corpus_.TextAt(waiting.candidate));
             laneLengths_.push_back(waiting.length);
             laneNeeds_.push_back(waiting.need);
+            laneCounts_.push_back(CountsOf(waiting.candidate));
         }
         waiting_.resize(count);
         if (count == 1) {
@@ -1200,7 +1203,7 @@ private:
                 laneReached_ = std::make_unique<bool[]>(laneReachedSize_);
             }
             DecideLanes(position, length, laneTexts_.data(), laneLengths_.data(), laneNeeds_.data(), count,
-                        laneReached_.get());
+                        laneReached_.get(), laneCounts_.data());
         }
         for (std::size_t k = 0; k < count; ++k) {
             if (laneReached_[k]) members.push_back(corpus_.IndexAt(waiting_[k].candidate));
@@ -1252,17 +1255,57 @@ private:
             idRowWords_ = LcsStreamedRowWords(length);
             for (std::size_t k = 0; k < length; ++k) idMasks_[text[k] * idRowWords_ + k / 64] |= std::uint64_t{1} << (k % 64);
         }
+        if (!lanes_) SetSuffixCounts(text, length);
     }
 
-    // Whether candidates of this length against the current head go to the vector lanes.
+    // The counts of the head's units from every eighth one on, for LcsAtLeastEach's count bound.
+    void SetSuffixCounts(const std::uint16_t* text, std::size_t length) {
+        static_assert(LcsCountBins == CountSummary::BinCount, "the lanes read the texts' summaries");
+        suffixCounts_.resize((length / 8 + 1) * LcsCountBins);
+        std::uint16_t counts[LcsCountBins] = {};
+        for (std::size_t k = length + 1; k-- > 0;) {
+            if (k % 8 == 0) {
+                std::uint8_t* out = suffixCounts_.data() + (k / 8) * LcsCountBins;
+                for (std::size_t bin = 0; bin < LcsCountBins; ++bin) {
+                    out[bin] = static_cast<std::uint8_t>(std::min<std::uint16_t>(counts[bin], 255));
+                }
+            }
+            if (k > 0) ++counts[CountSummary::BinOf(text[k - 1])];
+        }
+    }
+
+    // A candidate's 32-bin counts as the lanes read them (a row of its summary group), or null
+    // where a count does not fit a byte.
+    const std::uint8_t* CountsOf(std::uint32_t position) const {
+        if ((corpus_.UsableCounts(position) & SummaryUsable) == 0) return nullptr;
+        const SummaryGroup& group = corpus_.SummaryGroups()[position / SummaryGroup::Positions];
+        return &group.rows[0][(position % SummaryGroup::Positions) * SummaryGroup::BinsPerRow];
+    }
+
+    // Whether the grouping's candidates of this length against the current head are decided together
+    // (DecideLanes): in the vector lanes where the processor has them, by LcsAtLeastEach elsewhere.
     bool LanesTake(std::size_t partnerLength) const {
-        return lanes_ && !maskless_ && (streamed_ || LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows);
+        if (maskless_) return false;
+        if (!lanes_) return true;
+        return streamed_ || LcsLanesRows(slotCount_, partnerLength) <= LcsLanesMaxRows;
     }
 
-    // LcsAtLeastEight or its streamed form, whichever the head allows.
+    // LcsAtLeastEight or its streamed form, whichever the head allows, or LcsAtLeastEach without the
+    // vector lanes; there textCounts (as CountsOf gives them, may be null) adds the count bound.
     void DecideLanes(std::uint32_t position, std::size_t length, const std::uint16_t* const* texts, const std::size_t* lengths,
-                     const std::size_t* needs, std::size_t count, bool* reached) {
-        if (streamed_) {
+                     const std::size_t* needs, std::size_t count, bool* reached, const std::uint8_t* const* textCounts = nullptr) {
+        if (!lanes_) {
+            const std::uint32_t* slotOf = slotOf_.data();
+            const std::uint64_t* masks = masks_.data();
+            const std::size_t words = words_;
+            LcsStreamedCounts counts;
+            counts.patternSuffixes = suffixCounts_.data();
+            counts.texts = textCounts;
+            counts.textRowStride = sizeof(SummaryGroup::rows[0]);
+            LcsAtLeastEach(length, texts, lengths, needs, count,
+                           [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; },
+                           textCounts != nullptr ? &counts : nullptr, reached);
+        } else if (streamed_) {
             LcsAtLeastStreamed(idMasks_.data(), length, texts, lengths, needs, count, reached);
         } else {
             LcsAtLeastEight(corpus_.TextAt(position), length, slotCount_, slotOf_.data(), texts, lengths, needs, count,
@@ -1339,6 +1382,7 @@ private:
     std::vector<const std::uint16_t*> laneTexts_;
     std::vector<std::size_t> laneLengths_;
     std::vector<std::size_t> laneNeeds_;
+    std::vector<const std::uint8_t*> laneCounts_;
     std::unique_ptr<bool[]> laneReached_ = std::make_unique<bool[]>(LcsLanes);
     std::size_t laneReachedSize_ = LcsLanes;
     std::size_t slotCount_ = 0;             // the head's distinct characters
@@ -1347,6 +1391,7 @@ private:
     // The head's masks by character id (AlphabetSize rows of idRowWords_ words), when streamed_.
     std::vector<std::uint64_t> idMasks_;
     std::size_t idRowWords_ = 0;
+    std::vector<std::uint8_t> suffixCounts_;  // SetSuffixCounts, without the vector lanes
     bool streamed_ = false;
     std::size_t words_ = 1;
     // Mask words one head may use (32 MB); beyond them the head has no masks.

@@ -6,11 +6,16 @@
 // characters may be any dense code (the engine maps UTF-16 code units to small ids).
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kelvora {
 
@@ -204,6 +209,138 @@ void LcsAtLeastTwo(std::size_t patternLength, const Char* const texts[2], const 
         run.template operator()<1>();
     } else {
         run.template operator()<2>();
+    }
+}
+
+// Character counts that let LcsAtLeastEach turn a text down before the lengths alone would: any common
+// subsequence splits at text position k into one of pattern[0..i) with text[0..k) and one of
+// pattern[i..m) with text[k..n), and the second is at most the sum over bins of the smaller count of
+// the two rests (every matched pair falls into one bin). Bins are the character id modulo
+// LcsCountBins.
+inline constexpr std::size_t LcsCountBins = 32;
+struct LcsStreamedCounts {
+    // Bin b of pattern[8s..patternLength) at patternSuffixes[LcsCountBins * s + b], for s from 0 to
+    // patternLength / 8; a count past 255 is stored as 255, which changes no bound, as a text with
+    // counts has none past 255.
+    const std::uint8_t* patternSuffixes = nullptr;
+    // Text j's counts, bins 8g to 8g + 7 at texts[j][g * textRowStride] to texts[j][g * textRowStride + 7]
+    // (g from 0 to 3); null where a count of the text exceeds 255 (it is then bounded by lengths only).
+    const std::uint8_t* const* texts = nullptr;
+    std::size_t textRowStride = 8;
+};
+
+// The sum over bins of the smaller count.
+inline std::size_t CountBoundOf(const std::uint8_t* a, const std::uint8_t* b) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i low = _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)),
+                                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)));
+    const __m128i high = _mm_min_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16)));
+    const __m128i sum = _mm_add_epi64(_mm_sad_epu8(low, zero), _mm_sad_epu8(high, zero));
+    return static_cast<std::size_t>(_mm_cvtsi128_si64(sum)) + static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sum, sum)));
+#else
+    std::size_t bound = 0;
+    for (std::size_t bin = 0; bin < LcsCountBins; ++bin) bound += a[bin] < b[bin] ? a[bin] : b[bin];
+    return bound;
+#endif
+}
+
+// The count bound after k of the text's n units, `rest` holding the counts of text[k..n): false
+// when no alignment can reach need. Such an alignment passes row i at this column for some i
+// from k - (n - need) to k + (m - need) (it skips at most n - need text units and m - need pattern
+// units); the rows are taken in two ranges [a, e], and for i in one, LCS(pattern[0..i), text[0..k))
+// is at most that up to row e, and the rest's LCS at most the count bound of pattern[a..) (from a
+// rounded down to a multiple of 8) against text[k..n), and at most either rest's length.
+inline bool LcsCountsMayReach(const std::uint64_t* v, std::size_t patternLength, std::size_t k, std::size_t textLength,
+                              std::size_t need, const std::uint8_t* patternSuffixes, const std::uint8_t* rest) {
+    const std::size_t textLeft = textLength - k;
+    const std::size_t low = k + need > textLength ? k + need - textLength : 0;
+    const std::size_t top = std::max(low, std::min(patternLength, k + patternLength - need));
+    const std::size_t middle = (low + top) / 2;
+    const auto reachable = [&](std::size_t from, std::size_t to) {
+        const std::size_t restBound = std::min({CountBoundOf(patternSuffixes + (from / 8) * LcsCountBins, rest),
+                                                patternLength - from, textLeft});
+        return LcsOfPatternPrefix(v, to) + restBound;
+    };
+    return reachable(low, middle) >= need || reachable(middle, top) >= need;
+}
+
+// LcsAtLeastEach for a pattern of Words words (0: runtimeWords, known only at run time).
+template <std::size_t Words, typename Char, typename MaskLookup>
+void LcsAtLeastEachWords(std::size_t runtimeWords, std::size_t patternLength, const Char* const* texts,
+                         const std::size_t* lengths, const std::size_t* needs, std::size_t count, MaskLookup& masksOf,
+                         const LcsStreamedCounts* counts, bool* results) {
+    constexpr std::size_t Capacity = Words == 0 ? LcsMaxPatternWords : Words;
+    const std::size_t words = Words == 0 ? runtimeWords : Words;
+    std::uint64_t onStack[Capacity];
+    std::vector<std::uint64_t> onHeap;
+    std::uint64_t* v = onStack;
+    if (Words == 0 && words > Capacity) {
+        onHeap.resize(words);
+        v = onHeap.data();
+    }
+    // The counts of the text's units not yet streamed, when it has them.
+    alignas(16) std::uint8_t rest[LcsCountBins] = {};
+    // The texts lie scattered and are rarely cached: each one's first lines are asked for a few
+    // texts before its turn.
+    constexpr std::size_t FetchAhead = 8;
+    const auto fetch = [&](std::size_t j) {
+        const char* bytes = reinterpret_cast<const char*>(texts[j]);
+        __builtin_prefetch(bytes);
+        if (lengths[j] * sizeof(Char) > 64) __builtin_prefetch(bytes + 64);
+    };
+    for (std::size_t j = 0; j < count && j < FetchAhead; ++j) fetch(j);
+    for (std::size_t j = 0; j < count; ++j) {
+        if (j + FetchAhead < count) fetch(j + FetchAhead);
+        const std::size_t length = lengths[j];
+        const std::size_t need = needs[j];
+        if (need == 0 || need > patternLength || need > length) {
+            results[j] = need == 0;
+            continue;
+        }
+        const Char* const text = texts[j];
+        const bool counted = counts != nullptr && counts->texts[j] != nullptr;
+        if (counted) {
+            for (std::size_t g = 0; g < LcsCountBins / 8; ++g) {
+                std::copy_n(counts->texts[j] + g * counts->textRowStride, 8, rest + 8 * g);
+            }
+        }
+        for (std::size_t w = 0; w < words; ++w) v[w] = ~std::uint64_t{0};
+        // At the text's end the length bound always settles.
+        int settled = 0;
+        for (std::size_t k = 0; settled == 0;) {
+            const std::size_t stop = k + LcsExitCheckInterval < length ? k + LcsExitCheckInterval : length;
+            for (; k < stop; ++k) {
+                LcsStep<Words>(v, masksOf(text[k]), words);
+                --rest[static_cast<std::size_t>(text[k]) % LcsCountBins];  // in vain without counts
+            }
+            settled = LcsExitCheck(v, patternLength, k, length, need);
+            if (settled == 0 && counted && !LcsCountsMayReach(v, patternLength, k, length, need, counts->patternSuffixes, rest)) {
+                settled = -1;
+            }
+        }
+        results[j] = settled > 0;
+    }
+}
+
+// For j < count: results[j] = LcsAtLeast(patternLength, texts[j], lengths[j], needs[j], masksOf),
+// the texts taken one after another, each asked for from memory a few texts ahead. With counts
+// (may be null), each text is also turned down by the count bound of LcsCountsMayReach: on English
+// text that decides most texts after half the units the lengths alone take.
+template <typename Char, typename MaskLookup>
+void LcsAtLeastEach(std::size_t patternLength, const Char* const* texts, const std::size_t* lengths,
+                    const std::size_t* needs, std::size_t count, MaskLookup&& masksOf, const LcsStreamedCounts* counts,
+                    bool* results) {
+    const std::size_t words = (patternLength + 63) / 64;
+    switch (words) {
+    case 1: LcsAtLeastEachWords<1>(1, patternLength, texts, lengths, needs, count, masksOf, counts, results); return;
+    case 2: LcsAtLeastEachWords<2>(2, patternLength, texts, lengths, needs, count, masksOf, counts, results); return;
+    case 3: LcsAtLeastEachWords<3>(3, patternLength, texts, lengths, needs, count, masksOf, counts, results); return;
+    case 4: LcsAtLeastEachWords<4>(4, patternLength, texts, lengths, needs, count, masksOf, counts, results); return;
+    case 5: LcsAtLeastEachWords<5>(5, patternLength, texts, lengths, needs, count, masksOf, counts, results); return;
+    case 6: LcsAtLeastEachWords<6>(6, patternLength, texts, lengths, needs, count, masksOf, counts, results); return;
+    default: LcsAtLeastEachWords<0>(words, patternLength, texts, lengths, needs, count, masksOf, counts, results); return;
     }
 }
 

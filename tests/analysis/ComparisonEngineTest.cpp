@@ -172,6 +172,103 @@ TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
     }
 }
 
+// Counts in LcsCountBins bins (the unit's value modulo the bin count), as LcsStreamedCounts wants
+// them: the pattern's from every eighth unit on, saturated; each text's in rows of `stride` bytes,
+// or none when a count exceeds 255.
+struct CountTables {
+    std::vector<std::uint8_t> patternSuffixes;
+    std::vector<std::vector<std::uint8_t>> texts;
+    std::vector<const std::uint8_t*> textPointers;
+};
+
+CountTables CountsFor(const std::u16string& pattern, const std::vector<std::u16string>& texts, std::size_t stride) {
+    CountTables tables;
+    for (std::size_t start = 0; start <= pattern.size(); start += 8) {
+        std::vector<std::size_t> counts(LcsCountBins, 0);
+        for (std::size_t k = start; k < pattern.size(); ++k) ++counts[pattern[k] % LcsCountBins];
+        for (std::size_t count : counts) tables.patternSuffixes.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(count, 255)));
+    }
+    for (const auto& text : texts) {
+        std::vector<std::size_t> counts(LcsCountBins, 0);
+        for (char16_t c : text) ++counts[c % LcsCountBins];
+        std::vector<std::uint8_t> rows(4 * stride, 0xEE);
+        for (std::size_t bin = 0; bin < LcsCountBins; ++bin) rows[(bin / 8) * stride + bin % 8] = static_cast<std::uint8_t>(counts[bin]);
+        const bool fits = *std::max_element(counts.begin(), counts.end()) <= 255;
+        tables.texts.push_back(fits ? rows : std::vector<std::uint8_t>{});
+    }
+    for (const auto& rows : tables.texts) tables.textPointers.push_back(rows.empty() ? nullptr : rows.data());
+    return tables;
+}
+
+// LcsAtLeastEach, with and without the count bound, on texts that share the pattern's counts but
+// not its order (shuffled), near copies, random texts and runs of one character (counts past 255,
+// which the pattern saturates and a text cannot give), each at needs around its LCS.
+TEST(ComparisonEngine, EachTextAgreesWithDynamicProgrammingWithAndWithoutCounts) {
+    Generator generate(5150);
+    std::mt19937 shuffler(5151);
+    const std::size_t lengths[] = {1, 8, 9, 63, 64, 65, 130, 200, 257, 300, 520, 700};
+    for (int round = 0; round < 120; ++round) {
+        // Small alphabets put many characters into one bin; 40 letters starting at 'a' wrap the bins.
+        const std::size_t alphabet = 1 + generate.Below(round % 3 == 0 ? 3 : 40);
+        const std::u16string pattern = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
+        std::vector<std::u16string> texts;
+        std::vector<std::size_t> needs;
+        for (int t = 0; t < 12; ++t) {
+            std::u16string text;
+            switch (t % 4) {
+            case 0:
+                text = pattern;
+                std::shuffle(text.begin(), text.end(), shuffler);
+                break;
+            case 1: text = generate.Edit(pattern, generate.Below(pattern.size() / 4 + 2), u'a', alphabet); break;
+            case 2: text = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet); break;
+            default: text = std::u16string(260 + generate.Below(300), static_cast<char16_t>(u'a' + generate.Below(alphabet)));
+            }
+            const std::size_t lcs = ReferenceLcs(pattern, text);
+            for (std::size_t need : {lcs, lcs + 1, lcs > 0 ? lcs - 1 : 0, SimilarLcsNeeded(pattern.size() + text.size())}) {
+                texts.push_back(text);
+                needs.push_back(need);
+            }
+        }
+        const std::size_t words = (pattern.size() + 63) / 64;
+        std::map<char16_t, std::vector<std::uint64_t>> masks;
+        const std::vector<std::uint64_t> none(words, 0);
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            auto& m = masks[pattern[k]];
+            m.resize(words);
+            m[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+        auto lookup = [&](char16_t c) {
+            const auto found = masks.find(c);
+            return found == masks.end() ? none.data() : found->second.data();
+        };
+        const std::size_t stride = round % 2 == 0 ? 8 : 64;
+        const CountTables tables = CountsFor(pattern, texts, stride);
+        LcsStreamedCounts counts;
+        counts.patternSuffixes = tables.patternSuffixes.data();
+        counts.texts = tables.textPointers.data();
+        counts.textRowStride = stride;
+        std::vector<const char16_t*> pointers;
+        std::vector<std::size_t> textLengths;
+        for (const auto& text : texts) {
+            pointers.push_back(text.data());
+            textLengths.push_back(text.size());
+        }
+        const LcsStreamedCounts* const variants[] = {nullptr, &counts};
+        for (const LcsStreamedCounts* given : variants) {
+            auto reached = std::make_unique<bool[]>(texts.size());
+            LcsAtLeastEach(pattern.size(), pointers.data(), textLengths.data(), needs.data(), texts.size(), lookup, given,
+                           reached.get());
+            for (std::size_t j = 0; j < texts.size(); ++j) {
+                const std::size_t lcs = ReferenceLcs(pattern, texts[j]);
+                ASSERT_EQ(reached[j], lcs >= needs[j])
+                    << "round " << round << (given ? " with" : " without") << " counts, pattern " << Describe(pattern)
+                    << ", text " << Describe(texts[j]) << ", need " << needs[j] << ", lcs " << lcs;
+            }
+        }
+    }
+}
+
 // The vector forms decide up to eight texts against one sentence, each with its own length and
 // need: with the texts as the patterns of the lanes, and (for sentences of up to 512 units) with
 // the sentence as the pattern and the texts streamed.
