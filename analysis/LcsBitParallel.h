@@ -99,6 +99,20 @@ inline int LcsExitCheck(const std::uint64_t* v, std::size_t patternLength, std::
     return 0;
 }
 
+// Room for a bit vector of `words` words: on the stack up to Capacity words, on the heap beyond.
+template <std::size_t Capacity>
+class LcsVectorStorage {
+public:
+    explicit LcsVectorStorage(std::size_t words) {
+        if (words > Capacity) onHeap_.resize(words);
+    }
+    std::uint64_t* data() { return onHeap_.empty() ? onStack_ : onHeap_.data(); }
+
+private:
+    std::uint64_t onStack_[Capacity];
+    std::vector<std::uint64_t> onHeap_;
+};
+
 // Streams text[k..textLength) into the bit vector v and decides.
 template <std::size_t Words, typename Char, typename MaskLookup>
 bool LcsContinue(std::uint64_t* v, std::size_t words, std::size_t k, std::size_t patternLength, const Char* text,
@@ -127,15 +141,9 @@ bool LcsContinue(std::uint64_t* v, std::size_t words, std::size_t k, std::size_t
 template <std::size_t Words, typename Char, typename MaskLookup>
 bool LcsAtLeastWords(std::size_t runtimeWords, std::size_t patternLength, const Char* text, std::size_t textLength,
                      std::size_t need, MaskLookup&& masksOf) {
-    constexpr std::size_t Capacity = Words == 0 ? LcsMaxPatternWords : Words;
     const std::size_t words = Words == 0 ? runtimeWords : Words;
-    std::uint64_t onStack[Capacity];
-    std::vector<std::uint64_t> onHeap;
-    std::uint64_t* v = onStack;
-    if (Words == 0 && words > Capacity) {
-        onHeap.resize(words);
-        v = onHeap.data();
-    }
+    LcsVectorStorage<Words == 0 ? LcsMaxPatternWords : Words> storage(words);
+    std::uint64_t* v = storage.data();
     for (std::size_t w = 0; w < words; ++w) v[w] = ~std::uint64_t{0};
     return LcsContinue<Words>(v, words, 0, patternLength, text, textLength, need, masksOf);
 }
@@ -271,15 +279,9 @@ template <std::size_t Words, typename Char, typename MaskLookup>
 void LcsAtLeastEachWords(std::size_t runtimeWords, std::size_t patternLength, const Char* const* texts,
                          const std::size_t* lengths, const std::size_t* needs, std::size_t count, MaskLookup& masksOf,
                          const LcsStreamedCounts* counts, bool* results) {
-    constexpr std::size_t Capacity = Words == 0 ? LcsMaxPatternWords : Words;
     const std::size_t words = Words == 0 ? runtimeWords : Words;
-    std::uint64_t onStack[Capacity];
-    std::vector<std::uint64_t> onHeap;
-    std::uint64_t* v = onStack;
-    if (Words == 0 && words > Capacity) {
-        onHeap.resize(words);
-        v = onHeap.data();
-    }
+    LcsVectorStorage<Words == 0 ? LcsMaxPatternWords : Words> storage(words);
+    std::uint64_t* v = storage.data();
     // The counts of the text's units not yet streamed, when it has them.
     alignas(16) std::uint8_t rest[LcsCountBins] = {};
     // The texts lie scattered and are rarely cached: each one's first lines are asked for a few

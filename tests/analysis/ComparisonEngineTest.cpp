@@ -126,6 +126,26 @@ TEST(ComparisonEngine, SetBitsAreCountedAlikeWithAndWithoutTheInstruction) {
     }
 }
 
+// The bit-parallel masks of a pattern by character, for LcsAtLeast's lookup.
+class PatternMasks {
+public:
+    explicit PatternMasks(const std::u16string& pattern) : none_((pattern.size() + 63) / 64, 0) {
+        for (std::size_t k = 0; k < pattern.size(); ++k) {
+            auto& m = masks_[pattern[k]];
+            m.resize(none_.size());
+            m[k / 64] |= std::uint64_t{1} << (k % 64);
+        }
+    }
+    const std::uint64_t* Of(char16_t c) const {
+        const auto found = masks_.find(c);
+        return found == masks_.end() ? none_.data() : found->second.data();
+    }
+
+private:
+    std::vector<std::uint64_t> none_;
+    std::map<char16_t, std::vector<std::uint64_t>> masks_;
+};
+
 TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
     Generator generate(4001);
     // Lengths cross word boundaries (63, 64, 65, 128, ...) and reach the multi-word path.
@@ -135,18 +155,8 @@ TEST(ComparisonEngine, BitParallelLcsAgreesWithDynamicProgramming) {
         const std::u16string pattern = generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
         const std::u16string text = round % 3 == 0 ? generate.Edit(pattern, generate.Below(pattern.size() / 3 + 2), u'a', alphabet)
                                                    : generate.Text(lengths[generate.Below(std::size(lengths))], u'a', alphabet);
-        const std::size_t words = (pattern.size() + 63) / 64;
-        std::map<char16_t, std::vector<std::uint64_t>> masks;
-        const std::vector<std::uint64_t> none(words, 0);
-        for (std::size_t k = 0; k < pattern.size(); ++k) {
-            auto& m = masks[pattern[k]];
-            m.resize(words);
-            m[k / 64] |= std::uint64_t{1} << (k % 64);
-        }
-        auto lookup = [&](char16_t c) {
-            const auto found = masks.find(c);
-            return found == masks.end() ? none.data() : found->second.data();
-        };
+        const PatternMasks masks(pattern);
+        auto lookup = [&](char16_t c) { return masks.Of(c); };
         const std::size_t lcs = ReferenceLcs(pattern, text);
         const std::size_t needs[] = {0, lcs > 0 ? lcs - 1 : 0, lcs, lcs + 1, generate.Below(text.size() + 2)};
         for (std::size_t need : needs) {
@@ -230,18 +240,8 @@ TEST(ComparisonEngine, EachTextAgreesWithDynamicProgrammingWithAndWithoutCounts)
                 needs.push_back(need);
             }
         }
-        const std::size_t words = (pattern.size() + 63) / 64;
-        std::map<char16_t, std::vector<std::uint64_t>> masks;
-        const std::vector<std::uint64_t> none(words, 0);
-        for (std::size_t k = 0; k < pattern.size(); ++k) {
-            auto& m = masks[pattern[k]];
-            m.resize(words);
-            m[k / 64] |= std::uint64_t{1} << (k % 64);
-        }
-        auto lookup = [&](char16_t c) {
-            const auto found = masks.find(c);
-            return found == masks.end() ? none.data() : found->second.data();
-        };
+        const PatternMasks masks(pattern);
+        auto lookup = [&](char16_t c) { return masks.Of(c); };
         const std::size_t stride = round % 2 == 0 ? 8 : 64;
         const CountTables tables = CountsFor(pattern, texts, stride);
         LcsStreamedCounts counts;
