@@ -1192,7 +1192,7 @@ private:
             laneTexts_.push_back(corpus_.TextAt(waiting.candidate));
             laneLengths_.push_back(waiting.length);
             laneNeeds_.push_back(waiting.need);
-            laneCounts_.push_back(CountsOf(waiting.candidate));
+            if (!lanes_) laneCounts_.push_back(CountsOf(waiting.candidate));
         }
         waiting_.resize(count);
         if (count == 1) {
@@ -1203,12 +1203,20 @@ private:
                 laneReached_ = std::make_unique<bool[]>(laneReachedSize_);
             }
             DecideLanes(position, length, laneTexts_.data(), laneLengths_.data(), laneNeeds_.data(), count,
-                        laneReached_.get(), laneCounts_.data());
+                        laneReached_.get(), laneCounts_.empty() ? nullptr : laneCounts_.data());
         }
         for (std::size_t k = 0; k < count; ++k) {
             if (laneReached_[k]) members.push_back(corpus_.IndexAt(waiting_[k].candidate));
         }
         waiting_.clear();
+    }
+
+    // The masks of the head's characters by character id, for the scalar recurrence.
+    auto HeadMasks() const {
+        const std::uint32_t* slotOf = slotOf_.data();
+        const std::uint64_t* masks = masks_.data();
+        const std::size_t words = words_;
+        return [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; };
     }
 
     // Sets (or clears again) the masks of the head's characters, words_ words per slot.
@@ -1295,16 +1303,12 @@ private:
     void DecideLanes(std::uint32_t position, std::size_t length, const std::uint16_t* const* texts, const std::size_t* lengths,
                      const std::size_t* needs, std::size_t count, bool* reached, const std::uint8_t* const* textCounts = nullptr) {
         if (!lanes_) {
-            const std::uint32_t* slotOf = slotOf_.data();
-            const std::uint64_t* masks = masks_.data();
-            const std::size_t words = words_;
             LcsStreamedCounts counts;
             counts.patternSuffixes = suffixCounts_.data();
             counts.texts = textCounts;
             counts.textRowStride = sizeof(SummaryGroup::rows[0]);
-            LcsAtLeastEach(length, texts, lengths, needs, count,
-                           [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; },
-                           textCounts != nullptr ? &counts : nullptr, reached);
+            LcsAtLeastEach(length, texts, lengths, needs, count, HeadMasks(), textCounts != nullptr ? &counts : nullptr,
+                           reached);
         } else if (streamed_) {
             LcsAtLeastStreamed(idMasks_.data(), length, texts, lengths, needs, count, reached);
         } else {
@@ -1318,11 +1322,7 @@ private:
             textCopy_.assign(text, text + textLength);
             return LcsLength(patternText_.data(), patternLength, textCopy_.data(), textLength) >= need;
         }
-        const std::uint32_t* slotOf = slotOf_.data();
-        const std::uint64_t* masks = masks_.data();
-        const std::size_t words = words_;
-        return LcsAtLeast(patternLength, text, textLength, need,
-                          [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; });
+        return LcsAtLeast(patternLength, text, textLength, need, HeadMasks());
     }
 
     // Both texts of this length against the head, into reached.
@@ -1333,14 +1333,10 @@ private:
             reached[1] = IsLcsAtLeast(patternLength, second, textLength, need);
             return;
         }
-        const std::uint32_t* slotOf = slotOf_.data();
-        const std::uint64_t* masks = masks_.data();
-        const std::size_t words = words_;
         const std::uint16_t* const texts[2] = {first, second};
         const std::size_t lengths[2] = {textLength, textLength};
         const std::size_t needs[2] = {need, need};
-        LcsAtLeastTwo(patternLength, texts, lengths, needs,
-                      [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; }, reached);
+        LcsAtLeastTwo(patternLength, texts, lengths, needs, HeadMasks(), reached);
     }
 
     const Corpus& corpus_;
