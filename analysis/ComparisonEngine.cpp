@@ -620,29 +620,32 @@ inline unsigned LanesWithin(std::uint32_t base, std::uint32_t from, std::uint32_
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// Four positions of a group per 32-byte vector, the bound as the sum of the smaller counts.
+// Four positions of a group per 32-byte vector, the bound by the sum of absolute differences as
+// the 512-bit form below explains: (m + n - sum of |h - c|) / 2 >= need, one instruction per row
+// and half instead of a minimum and a sum. Only for a head whose counts fit.
 __attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSummary& head, const SummaryGroup* groups,
                                                                  std::uint32_t from, std::uint32_t end, std::size_t need,
-                                                                 std::size_t /*total*/, std::uint32_t* passed) {
-    if (from >= end) return passed;
+                                                                 std::size_t total, std::uint32_t* passed) {
+    if (from >= end || 2 * need > total) return passed;
     __m256i heads[4];
     for (std::size_t g = 0; g < 4; ++g) {
         std::uint64_t bins;
         std::memcpy(&bins, head.counts + g * SummaryGroup::BinsPerRow, sizeof bins);
         heads[g] = _mm256_set1_epi64x(static_cast<long long>(bins));
     }
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i below = _mm256_set1_epi64x(static_cast<long long>(need) - 1);
+    // Passing: the sum of differences at most total - 2 need, that is below one more.
+    const __m256i limit = _mm256_set1_epi64x(static_cast<long long>(total - 2 * need + 1));
     for (std::uint32_t group = from / SummaryGroup::Positions; group * SummaryGroup::Positions < end; ++group) {
         const std::uint32_t base = group * SummaryGroup::Positions;
         unsigned reached = 0;
         for (std::size_t half = 0; half < 2; ++half) {
-            __m256i sums = zero;
+            __m256i partial[4];
             for (std::size_t g = 0; g < 4; ++g) {
                 const __m256i counts = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups[group].rows[g] + 32 * half));
-                sums = _mm256_add_epi64(sums, _mm256_sad_epu8(_mm256_min_epu8(heads[g], counts), zero));
+                partial[g] = _mm256_sad_epu8(heads[g], counts);
             }
-            reached |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(sums, below))))
+            const __m256i sums = _mm256_add_epi64(_mm256_add_epi64(partial[0], partial[1]), _mm256_add_epi64(partial[2], partial[3]));
+            reached |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, sums))))
                        << (4 * half);
         }
         for (unsigned bits = reached & LanesWithin(base, from, end); bits != 0; bits &= bits - 1) {
@@ -1215,20 +1218,22 @@ private:
     auto HeadMasks() const {
         const std::uint32_t* slotOf = slotOf_.data();
         const std::uint64_t* masks = masks_.data();
-        const std::size_t words = words_;
-        return [slotOf, masks, words](std::uint16_t id) { return masks + slotOf[id] * words; };
+        const std::size_t rowWords = rowWords_;
+        return [slotOf, masks, rowWords](std::uint16_t id) { return masks + slotOf[id] * rowWords; };
     }
 
-    // Sets (or clears again) the masks of the head's characters, words_ words per slot.
+    // Sets (or clears again) the masks of the head's characters: rows of words_ words per slot, each
+    // followed by zeros for LcsAtLeastEach's band windows.
     void SetPattern(std::uint32_t position, bool set) {
         const std::size_t length = corpus_.LengthAt(position);
         const std::uint16_t* text = corpus_.TextAt(position);
         words_ = (length + 63) / 64;
+        rowWords_ = words_ + LcsBandMaxWords;
         if (!set && !maskless_) {
             for (std::size_t k = 0; k < length; ++k) {
                 std::uint32_t& slot = slotOf_[text[k]];
                 if (slot == 0) continue;  // cleared at an earlier unit of the same character
-                std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * words_), words_, 0);
+                std::fill_n(masks_.begin() + static_cast<std::ptrdiff_t>(slot * rowWords_), words_, 0);
                 if (streamed_) std::fill_n(idMasks_.begin() + static_cast<std::ptrdiff_t>(text[k] * idRowWords_), words_, 0);
                 slot = 0;
             }
@@ -1244,7 +1249,7 @@ private:
             std::uint32_t& slot = slotOf_[text[k]];
             if (slot == 0) slot = ++slots;
         }
-        if ((slots + 1) * words_ > MaxMaskWords) {
+        if ((slots + 1) * rowWords_ > MaxMaskWords) {
             // A head of many thousand units with many distinct characters (only when long pairs are
             // compared): its masks would take too much memory; such pairs take the O(NP) measure.
             for (std::size_t k = 0; k < length; ++k) slotOf_[text[k]] = 0;
@@ -1254,8 +1259,8 @@ private:
         }
         slotCount_ = slots;
         // Slot 0 and one per distinct character; the table only grows, and is all zero between heads.
-        if (masks_.size() < (slots + 1) * words_) masks_.resize((slots + 1) * words_, 0);
-        for (std::size_t k = 0; k < length; ++k) masks_[slotOf_[text[k]] * words_ + k / 64] |= std::uint64_t{1} << (k % 64);
+        if (masks_.size() < (slots + 1) * rowWords_) masks_.resize((slots + 1) * rowWords_, 0);
+        for (std::size_t k = 0; k < length; ++k) masks_[slotOf_[text[k]] * rowWords_ + k / 64] |= std::uint64_t{1} << (k % 64);
         // A short head also gets masks by character id, for the lanes that stream the candidates.
         streamed_ = lanes_ && words_ <= LcsStreamedMaxWords;
         if (streamed_) {
@@ -1390,6 +1395,7 @@ private:
     std::vector<std::uint8_t> suffixCounts_;  // SetSuffixCounts, without the vector lanes
     bool streamed_ = false;
     std::size_t words_ = 1;
+    std::size_t rowWords_ = 1 + LcsBandMaxWords;  // words_ and the zeros after them
     // Mask words one head may use (32 MB); beyond them the head has no masks.
     static constexpr std::size_t MaxMaskWords = std::size_t{1} << 22;
     bool maskless_ = false;

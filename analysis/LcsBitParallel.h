@@ -11,6 +11,7 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -97,6 +98,19 @@ inline int LcsExitCheck(const std::uint64_t* v, std::size_t patternLength, std::
     const std::size_t patternLeft = patternLength - split;
     if (LcsOfPatternPrefix(v, split) + (patternLeft < textLeft ? patternLeft : textLeft) < need) return -1;
     return 0;
+}
+
+// The widest band window the streamed decisions use, in words; the pattern's mask rows they read
+// carry that many words of zeros after the pattern.
+inline constexpr std::size_t LcsBandMaxWords = 4;
+
+// The words of a window that holds the band of a pattern of m units against a text of n units
+// with this need (0 < need <= min(m, n)). An alignment with at least `need` matches skips at most
+// m - need units of the pattern and n - need of the text, so it passes (m - need) + (n - need) + 1
+// rows at each text column; the window moves by 8 rows every 8 units, which may leave it 7 rows
+// behind, and must reach 8 units ahead: 15 rows more, rounded up to words.
+constexpr std::size_t LcsBandWords(std::size_t m, std::size_t n, std::size_t need) {
+    return (m + n - 2 * need + 15 + 63) / 64;
 }
 
 // Room for a bit vector of `words` words: on the stack up to Capacity words, on the heap beyond.
@@ -259,9 +273,11 @@ inline std::size_t CountBoundOf(const std::uint8_t* a, const std::uint8_t* b) {
 // from k - (n - need) to k + (m - need) (it skips at most n - need text units and m - need pattern
 // units); the rows are taken in two ranges [a, e], and for i in one, LCS(pattern[0..i), text[0..k))
 // is at most that up to row e, and the rest's LCS at most the count bound of pattern[a..) (from a
-// rounded down to a multiple of 8) against text[k..n), and at most either rest's length.
-inline bool LcsCountsMayReach(const std::uint64_t* v, std::size_t patternLength, std::size_t k, std::size_t textLength,
-                              std::size_t need, const std::uint8_t* patternSuffixes, const std::uint8_t* rest) {
+// rounded down to a multiple of 8) against text[k..n), and at most either rest's length. The bit
+// vector v holds the rows from windowLow on (at most k - (n - need)), base the LCS up to there.
+inline bool LcsCountsMayReach(const std::uint64_t* v, std::size_t windowLow, std::size_t base, std::size_t patternLength,
+                              std::size_t k, std::size_t textLength, std::size_t need, const std::uint8_t* patternSuffixes,
+                              const std::uint8_t* rest) {
     const std::size_t textLeft = textLength - k;
     const std::size_t low = k + need > textLength ? k + need - textLength : 0;
     const std::size_t top = std::max(low, std::min(patternLength, k + patternLength - need));
@@ -269,9 +285,70 @@ inline bool LcsCountsMayReach(const std::uint64_t* v, std::size_t patternLength,
     const auto reachable = [&](std::size_t from, std::size_t to) {
         const std::size_t restBound = std::min({CountBoundOf(patternSuffixes + (from / 8) * LcsCountBins, rest),
                                                 patternLength - from, textLeft});
-        return LcsOfPatternPrefix(v, to) + restBound;
+        return base + LcsOfPatternPrefix(v, to - windowLow) + restBound;
     };
     return reachable(low, middle) >= need || reachable(middle, top) >= need;
+}
+
+// One decision of LcsAtLeastEach: whether LCS(pattern, text) >= need, for 0 < need <=
+// min(patternLength, length). Words is the word count of the bit vector (0: `words`, known only at
+// run time). Unbanded, the vector holds the whole pattern. Banded, it is a window of Words words
+// over the rows an alignment reaching the need can pass through, as in the vector lanes: at text
+// column t those are the rows from t - (n - need) to t + (m - need); the window starts at row 0
+// and moves up 8 rows at a check once the band has left them behind. The rows it leaves keep their
+// last value (their LCS increments go to `base`), the rows it takes in start as copies of the row
+// below, and every value so computed lies between the LCS restricted to the band and the true LCS,
+// which decides the need exactly (LcsBandWords gives the width). Each step reads the window's
+// masks at a byte offset into the character's row, which is followed by LcsBandMaxWords words of
+// zeros. `rest` holds the text's counts (LcsStreamedCounts) and loses each unit streamed; with
+// patternSuffixes (may be null) it adds the count bound.
+template <std::size_t Words, bool Banded, typename Char, typename MaskLookup>
+bool LcsDecideStreamed(std::size_t words, std::size_t patternLength, const Char* text, std::size_t length, std::size_t need,
+                       MaskLookup& masksOf, const std::uint8_t* patternSuffixes, std::uint8_t* rest) {
+    static_assert(!Banded || (Words > 0 && Words <= LcsBandMaxWords), "a band window has a fixed width");
+    LcsVectorStorage<Words == 0 ? LcsMaxPatternWords : Words> storage(words);
+    std::uint64_t* v = storage.data();
+    for (std::size_t w = 0; w < words; ++w) v[w] = ~std::uint64_t{0};
+    std::size_t low = 0;   // the window's first row, a multiple of 8
+    std::size_t base = 0;  // the LCS increments of the rows below it
+    const std::size_t slack = length - need;  // text units an alignment may skip
+    std::size_t k = 0;
+    for (;;) {
+        const std::size_t stop = k + LcsExitCheckInterval < length ? k + LcsExitCheckInterval : length;
+        for (; k < stop; ++k) {
+            const std::uint64_t* masks = masksOf(text[k]);
+            if constexpr (Banded) {
+                const char* const bytes = reinterpret_cast<const char*>(masks) + low / 8;
+                std::uint64_t window[Banded ? Words : 1];
+                for (std::size_t w = 0; w < Words; ++w) std::memcpy(&window[w], bytes + 8 * w, sizeof window[w]);
+                LcsStep<Words>(v, window, Words);
+            } else {
+                LcsStep<Words>(v, masks, words);
+            }
+            --rest[static_cast<std::size_t>(text[k]) % LcsCountBins];  // in vain without counts
+        }
+        // The LCS so far only grows, and is at most the units streamed. Counted up to the window's
+        // top or the pattern's end: rows above the window will start as copies of its top.
+        const std::size_t counted = std::min(patternLength - low, 64 * words);
+        if (k >= need && base + LcsOfPatternPrefix(v, counted) >= need) return true;
+        if (k == length) return false;
+        // The length bound of LcsExitCheck, from the window (the split lies within it).
+        const std::size_t textLeft = length - k;
+        const std::size_t split = patternLength > textLeft ? patternLength - textLeft : 0;
+        const std::size_t splitRows = split > low ? split - low : 0;
+        if (base + LcsOfPatternPrefix(v, splitRows) + std::min(patternLength - split, textLeft) < need) return false;
+        if (patternSuffixes != nullptr && !LcsCountsMayReach(v, low, base, patternLength, k, length, need, patternSuffixes, rest)) {
+            return false;
+        }
+        if constexpr (Banded) {
+            if (k >= low + 8 + slack) {
+                base += 8 - CountOnes(v[0] & 0xFF);
+                for (std::size_t w = 0; w + 1 < Words; ++w) v[w] = (v[w] >> 8) | (v[w + 1] << 56);
+                v[Words - 1] = (v[Words - 1] >> 8) | (std::uint64_t{0xFF} << 56);
+                low += 8;
+            }
+        }
+    }
 }
 
 // LcsAtLeastEach for a pattern of Words words (0: runtimeWords, known only at run time).
@@ -280,8 +357,6 @@ void LcsAtLeastEachWords(std::size_t runtimeWords, std::size_t patternLength, co
                          const std::size_t* lengths, const std::size_t* needs, std::size_t count, MaskLookup& masksOf,
                          const LcsStreamedCounts* counts, bool* results) {
     const std::size_t words = Words == 0 ? runtimeWords : Words;
-    LcsVectorStorage<Words == 0 ? LcsMaxPatternWords : Words> storage(words);
-    std::uint64_t* v = storage.data();
     // The counts of the text's units not yet streamed, when it has them.
     alignas(16) std::uint8_t rest[LcsCountBins] = {};
     // The texts lie scattered and are rarely cached: each one's first lines are asked for a few
@@ -302,34 +377,33 @@ void LcsAtLeastEachWords(std::size_t runtimeWords, std::size_t patternLength, co
             continue;
         }
         const Char* const text = texts[j];
-        const bool counted = counts != nullptr && counts->texts[j] != nullptr;
-        if (counted) {
+        const std::uint8_t* patternSuffixes = nullptr;
+        if (counts != nullptr && counts->texts[j] != nullptr) {
+            patternSuffixes = counts->patternSuffixes;
             for (std::size_t g = 0; g < LcsCountBins / 8; ++g) {
                 std::copy_n(counts->texts[j] + g * counts->textRowStride, 8, rest + 8 * g);
             }
         }
-        for (std::size_t w = 0; w < words; ++w) v[w] = ~std::uint64_t{0};
-        // At the text's end the length bound always settles.
-        int settled = 0;
-        for (std::size_t k = 0; settled == 0;) {
-            const std::size_t stop = k + LcsExitCheckInterval < length ? k + LcsExitCheckInterval : length;
-            for (; k < stop; ++k) {
-                LcsStep<Words>(v, masksOf(text[k]), words);
-                --rest[static_cast<std::size_t>(text[k]) % LcsCountBins];  // in vain without counts
-            }
-            settled = LcsExitCheck(v, patternLength, k, length, need);
-            if (settled == 0 && counted && !LcsCountsMayReach(v, patternLength, k, length, need, counts->patternSuffixes, rest)) {
-                settled = -1;
-            }
+        // A need close to both lengths leaves a band narrower than the pattern.
+        const std::size_t band = LcsBandWords(patternLength, length, need);
+        bool reached;
+        switch (band < words ? band : 0) {
+        case 1: reached = LcsDecideStreamed<1, true>(1, patternLength, text, length, need, masksOf, patternSuffixes, rest); break;
+        case 2: reached = LcsDecideStreamed<2, true>(2, patternLength, text, length, need, masksOf, patternSuffixes, rest); break;
+        case 3: reached = LcsDecideStreamed<3, true>(3, patternLength, text, length, need, masksOf, patternSuffixes, rest); break;
+        case 4: reached = LcsDecideStreamed<4, true>(4, patternLength, text, length, need, masksOf, patternSuffixes, rest); break;
+        default: reached = LcsDecideStreamed<Words, false>(words, patternLength, text, length, need, masksOf, patternSuffixes, rest);
         }
-        results[j] = settled > 0;
+        results[j] = reached;
     }
 }
 
 // For j < count: results[j] = LcsAtLeast(patternLength, texts[j], lengths[j], needs[j], masksOf),
-// the texts taken one after another, each asked for from memory a few texts ahead. With counts
-// (may be null), each text is also turned down by the count bound of LcsCountsMayReach: on English
-// text that decides most texts after half the units the lengths alone take.
+// the texts taken one after another, each asked for from memory a few texts ahead. masksOf(c) must
+// point to a row followed by LcsBandMaxWords words of zeros: where a text's need is close to both
+// lengths, only the band of rows an alignment reaching it can use is computed. With counts (may be
+// null), each text is also turned down by the count bound of LcsCountsMayReach: on English text
+// that decides most texts after half the units the lengths alone take.
 template <typename Char, typename MaskLookup>
 void LcsAtLeastEach(std::size_t patternLength, const Char* const* texts, const std::size_t* lengths,
                     const std::size_t* needs, std::size_t count, MaskLookup&& masksOf, const LcsStreamedCounts* counts,

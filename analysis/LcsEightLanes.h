@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/LcsBitParallel.h"
+
 namespace kelvora {
 
 // The most texts decided in one call.
@@ -50,21 +52,8 @@ inline constexpr std::size_t LcsStreamedMaxWords = 8;
 // each lane's text four units at a time.
 inline constexpr std::size_t LcsStreamedPadding = 3;
 
-// The widest band window LcsAtLeastStreamed uses, in words; the pattern's mask rows carry that
-// many words of zeros after the pattern.
-inline constexpr std::size_t LcsBandMaxWords = 4;
-
 // Words of a row of LcsAtLeastStreamed's mask table for a pattern of this length.
 constexpr std::size_t LcsStreamedRowWords(std::size_t patternLength) { return (patternLength + 63) / 64 + LcsBandMaxWords; }
-
-// The words of a window that holds the band of a pattern of m units against a text of n units
-// with this need (0 < need <= min(m, n)). An alignment with at least `need` matches skips at most
-// m - need units of the pattern and n - need of the text, so it passes (m - need) + (n - need) + 1
-// rows at each text column; the window moves by 8 rows every 8 units, which may leave it 7 rows
-// behind, and must reach 8 units ahead: 15 rows more, rounded up to words.
-constexpr std::size_t LcsBandWords(std::size_t m, std::size_t n, std::size_t need) {
-    return (m + n - 2 * need + 15 + 63) / 64;
-}
 
 // The same decisions with the sentence as the pattern, for a pattern of at most
 // LcsStreamedMaxWords words and any number of texts: the pattern's masks are built once by the

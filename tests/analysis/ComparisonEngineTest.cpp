@@ -126,10 +126,11 @@ TEST(ComparisonEngine, SetBitsAreCountedAlikeWithAndWithoutTheInstruction) {
     }
 }
 
-// The bit-parallel masks of a pattern by character, for LcsAtLeast's lookup.
+// The bit-parallel masks of a pattern by character, for LcsAtLeast's lookup; each row is followed by
+// the zeros LcsAtLeastEach's band windows read.
 class PatternMasks {
 public:
-    explicit PatternMasks(const std::u16string& pattern) : none_((pattern.size() + 63) / 64, 0) {
+    explicit PatternMasks(const std::u16string& pattern) : none_((pattern.size() + 63) / 64 + LcsBandMaxWords, 0) {
         for (std::size_t k = 0; k < pattern.size(); ++k) {
             auto& m = masks_[pattern[k]];
             m.resize(none_.size());
@@ -212,7 +213,8 @@ CountTables CountsFor(const std::u16string& pattern, const std::vector<std::u16s
 
 // LcsAtLeastEach, with and without the count bound, on texts that share the pattern's counts but
 // not its order (shuffled), near copies, random texts and runs of one character (counts past 255,
-// which the pattern saturates and a text cannot give), each at needs around its LCS.
+// which the pattern saturates and a text cannot give), each at needs around its LCS. Near copies of
+// long patterns at such needs take the band windows of one to four words, which move as they go.
 TEST(ComparisonEngine, EachTextAgreesWithDynamicProgrammingWithAndWithoutCounts) {
     Generator generate(5150);
     std::mt19937 shuffler(5151);
