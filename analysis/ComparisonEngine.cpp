@@ -810,18 +810,9 @@ public:
                     const std::size_t passedCount = static_cast<std::size_t>(passedEnd - passed);
                     stats_.countRejected += (to - chunkFrom) - passedCount;
                     CheckPending(pending, histograms, taken);
-                    if (!blockHead.histogramUsable) {
+                    // Without the vector filter the 64 bins are checked when the survivors are decided.
+                    if (!blockHead.histogramUsable || filterHistograms_ == nullptr) {
                         KeepSurvivors(active[a].k, passed, passedEnd, taken);
-                        continue;
-                    }
-                    if (filterHistograms_ == nullptr) {
-                        const Histogram& headHistogram = corpus_.HistogramAt(blockHead.position);
-                        std::uint32_t* keptEnd = kept_;
-                        for (const std::uint32_t* at = passed; at != passedEnd; ++at) {
-                            if (CountBound(headHistogram, histograms[*at]) >= need) *keptEnd++ = *at;
-                        }
-                        stats_.countRejected += passedCount - static_cast<std::size_t>(keptEnd - kept_);
-                        KeepSurvivors(active[a].k, kept_, keptEnd, taken);
                         continue;
                     }
                     for (const std::uint32_t* at = passed; at != passedEnd; ++at) __builtin_prefetch(&histograms[*at]);
@@ -831,6 +822,7 @@ public:
             }
         }
         for (std::size_t k = 0; k < block_.size(); ++k) {
+            FilterSurvivors(k);
             DecideSurvivors(block_[k].position, survivors_[k].data(), survivors_[k].size(), taken, *block_[k].members);
             CompleteHead(*block_[k].members);
         }
@@ -863,10 +855,43 @@ public:
     void KeepSurvivors(std::size_t k, const std::uint32_t* first, const std::uint32_t* last, const TakenFlags& taken) {
         auto& survivors = survivors_[k];
         if (survivors.size() >= DecideEarlyAt) {
+            FilterSurvivors(k);
             DecideSurvivors(block_[k].position, survivors.data(), survivors.size(), taken, *block_[k].members);
             survivors.clear();
         }
         survivors.insert(survivors.end(), first, last);
+    }
+
+    // The 64-bin check of the block's head k, where the processor has no vector filter for it: its
+    // survivors have only passed the summaries. The histograms lie scattered and are rarely cached;
+    // checked as the scan found them, nearly every one waited for memory, so they are checked in a
+    // pass of their own just before the LCS, each asked for some survivors ahead.
+    void FilterSurvivors(std::size_t k) {
+        const BlockHead& blockHead = block_[k];
+        if (filterHistograms_ != nullptr || !blockHead.histogramUsable) return;
+        std::vector<std::uint32_t>& survivors = survivors_[k];
+        const Histogram& head = corpus_.HistogramAt(blockHead.position);
+        const Histogram* const histograms = &corpus_.HistogramAt(0);
+        constexpr std::size_t FetchAhead = 16;
+        const std::size_t count = survivors.size();
+        for (std::size_t j = 0; j < std::min(count, FetchAhead); ++j) __builtin_prefetch(&histograms[survivors[j]]);
+        std::size_t kept = 0;
+        std::uint32_t nextLength = 0;
+        std::size_t need = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            if (j + FetchAhead < count) __builtin_prefetch(&histograms[survivors[j + FetchAhead]]);
+            const std::uint32_t candidate = survivors[j];
+            // Ascending positions: one length after another.
+            if (candidate >= nextLength) {
+                const std::size_t partnerLength = corpus_.LengthAt(candidate);
+                nextLength = corpus_.LengthStart(partnerLength + 1);
+                need = rule_.Need(blockHead.length + partnerLength);
+            }
+            survivors[kept] = candidate;
+            kept += CountBound(head, histograms[candidate]) >= need ? 1 : 0;
+        }
+        stats_.countRejected += count - kept;
+        survivors.resize(kept);
     }
 
     // The most heads of one block. A chunk of summaries read once serves every head of the block

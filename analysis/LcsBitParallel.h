@@ -301,10 +301,11 @@ inline bool LcsCountsMayReach(const std::uint64_t* v, std::size_t windowLow, std
 // which decides the need exactly (LcsBandWords gives the width). Each step reads the window's
 // masks at a byte offset into the character's row, which is followed by LcsBandMaxWords words of
 // zeros. `rest` holds the text's counts (LcsStreamedCounts) and loses each unit streamed; with
-// patternSuffixes (may be null) it adds the count bound.
+// patternSuffixes (may be null) it adds the count bound. The lookup is taken by value: a copy of
+// its own stays in registers, where the caller's would be read again after every count stored.
 template <std::size_t Words, bool Banded, typename Char, typename MaskLookup>
 bool LcsDecideStreamed(std::size_t words, std::size_t patternLength, const Char* text, std::size_t length, std::size_t need,
-                       MaskLookup& masksOf, const std::uint8_t* patternSuffixes, std::uint8_t* rest) {
+                       MaskLookup masksOf, const std::uint8_t* patternSuffixes, std::uint8_t* rest) {
     static_assert(!Banded || (Words > 0 && Words <= LcsBandMaxWords), "a band window has a fixed width");
     LcsVectorStorage<Words == 0 ? LcsMaxPatternWords : Words> storage(words);
     std::uint64_t* v = storage.data();
