@@ -7,6 +7,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
@@ -251,6 +252,18 @@ struct LcsStreamedCounts {
     std::size_t textRowStride = 8;
 };
 
+#if defined(__SSE2__)
+// Row b holds a one in byte b: what one unit of bin b takes off counts kept in vectors.
+struct alignas(16) LcsBinUnit {
+    std::uint8_t bytes[LcsCountBins];
+};
+inline constexpr auto LcsBinUnits = [] {
+    std::array<LcsBinUnit, LcsCountBins> rows{};
+    for (std::size_t bin = 0; bin < LcsCountBins; ++bin) rows[bin].bytes[bin] = 1;
+    return rows;
+}();
+#endif
+
 // The sum over bins of the smaller count.
 inline std::size_t CountBoundOf(const std::uint8_t* a, const std::uint8_t* b) {
 #if defined(__SSE2__)
@@ -300,12 +313,13 @@ inline bool LcsCountsMayReach(const std::uint64_t* v, std::size_t windowLow, std
 // below, and every value so computed lies between the LCS restricted to the band and the true LCS,
 // which decides the need exactly (LcsBandWords gives the width). Each step reads the window's
 // masks at a byte offset into the character's row, which is followed by LcsBandMaxWords words of
-// zeros. `rest` holds the text's counts (LcsStreamedCounts) and loses each unit streamed; with
-// patternSuffixes (may be null) it adds the count bound. The lookup is taken by value: a copy of
-// its own stays in registers, where the caller's would be read again after every count stored.
+// zeros. With patternSuffixes and the text's counts (as LcsStreamedCounts holds them; both null
+// without) it adds the count bound. The lookup is taken by value: a copy of its own stays in
+// registers, where the caller's would be read again after every count stored.
 template <std::size_t Words, bool Banded, typename Char, typename MaskLookup>
 bool LcsDecideStreamed(std::size_t words, std::size_t patternLength, const Char* text, std::size_t length, std::size_t need,
-                       MaskLookup masksOf, const std::uint8_t* patternSuffixes, std::uint8_t* rest) {
+                       MaskLookup masksOf, const std::uint8_t* patternSuffixes, const std::uint8_t* textCounts,
+                       std::size_t textRowStride) {
     static_assert(!Banded || (Words > 0 && Words <= LcsBandMaxWords), "a band window has a fixed width");
     LcsVectorStorage<Words == 0 ? LcsMaxPatternWords : Words> storage(words);
     std::uint64_t* v = storage.data();
@@ -313,6 +327,26 @@ bool LcsDecideStreamed(std::size_t words, std::size_t patternLength, const Char*
     std::size_t low = 0;   // the window's first row, a multiple of 8
     std::size_t base = 0;  // the LCS increments of the rows below it
     const std::size_t slack = length - need;  // text units an alignment may skip
+    // The counts of the units not yet streamed, stored for the checks. Where the processor has
+    // 16-byte vectors they are kept in two and the stored bytes only written for a check: a byte
+    // taken off in memory and read again by a check's wide load right after makes that load wait
+    // for the store.
+    alignas(16) std::uint8_t rest[LcsCountBins] = {};
+#if defined(__SSE2__)
+    __m128i restLow = _mm_setzero_si128();
+    __m128i restHigh = restLow;
+    if (textCounts != nullptr) {
+        const auto row = [&](std::size_t g) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(textCounts + g * textRowStride));
+        };
+        restLow = _mm_unpacklo_epi64(row(0), row(1));
+        restHigh = _mm_unpacklo_epi64(row(2), row(3));
+    }
+#else
+    if (textCounts != nullptr) {
+        for (std::size_t g = 0; g < LcsCountBins / 8; ++g) std::copy_n(textCounts + g * textRowStride, 8, rest + 8 * g);
+    }
+#endif
     std::size_t k = 0;
     for (;;) {
         const std::size_t stop = k + LcsExitCheckInterval < length ? k + LcsExitCheckInterval : length;
@@ -326,7 +360,14 @@ bool LcsDecideStreamed(std::size_t words, std::size_t patternLength, const Char*
             } else {
                 LcsStep<Words>(v, masks, words);
             }
-            --rest[static_cast<std::size_t>(text[k]) % LcsCountBins];  // in vain without counts
+            // In vain without counts.
+#if defined(__SSE2__)
+            const std::uint8_t* const unit = LcsBinUnits[static_cast<std::size_t>(text[k]) % LcsCountBins].bytes;
+            restLow = _mm_sub_epi8(restLow, _mm_load_si128(reinterpret_cast<const __m128i*>(unit)));
+            restHigh = _mm_sub_epi8(restHigh, _mm_load_si128(reinterpret_cast<const __m128i*>(unit + 16)));
+#else
+            --rest[static_cast<std::size_t>(text[k]) % LcsCountBins];
+#endif
         }
         // The LCS so far only grows, and is at most the units streamed. Counted up to the window's
         // top or the pattern's end: rows above the window will start as copies of its top.
@@ -338,8 +379,12 @@ bool LcsDecideStreamed(std::size_t words, std::size_t patternLength, const Char*
         const std::size_t split = patternLength > textLeft ? patternLength - textLeft : 0;
         const std::size_t splitRows = split > low ? split - low : 0;
         if (base + LcsOfPatternPrefix(v, splitRows) + std::min(patternLength - split, textLeft) < need) return false;
-        if (patternSuffixes != nullptr && !LcsCountsMayReach(v, low, base, patternLength, k, length, need, patternSuffixes, rest)) {
-            return false;
+        if (patternSuffixes != nullptr) {
+#if defined(__SSE2__)
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest), restLow);
+            _mm_store_si128(reinterpret_cast<__m128i*>(rest + 16), restHigh);
+#endif
+            if (!LcsCountsMayReach(v, low, base, patternLength, k, length, need, patternSuffixes, rest)) return false;
         }
         if constexpr (Banded) {
             if (k >= low + 8 + slack) {
@@ -358,8 +403,6 @@ void LcsAtLeastEachWords(std::size_t runtimeWords, std::size_t patternLength, co
                          const std::size_t* lengths, const std::size_t* needs, std::size_t count, MaskLookup& masksOf,
                          const LcsStreamedCounts* counts, bool* results) {
     const std::size_t words = Words == 0 ? runtimeWords : Words;
-    // The counts of the text's units not yet streamed, when it has them.
-    alignas(16) std::uint8_t rest[LcsCountBins] = {};
     // The texts lie scattered and are rarely cached: each one's first lines are asked for a few
     // texts before its turn.
     constexpr std::size_t FetchAhead = 8;
@@ -378,22 +421,22 @@ void LcsAtLeastEachWords(std::size_t runtimeWords, std::size_t patternLength, co
             continue;
         }
         const Char* const text = texts[j];
-        const std::uint8_t* patternSuffixes = nullptr;
-        if (counts != nullptr && counts->texts[j] != nullptr) {
-            patternSuffixes = counts->patternSuffixes;
-            for (std::size_t g = 0; g < LcsCountBins / 8; ++g) {
-                std::copy_n(counts->texts[j] + g * counts->textRowStride, 8, rest + 8 * g);
-            }
-        }
+        const std::uint8_t* const textCounts = counts != nullptr ? counts->texts[j] : nullptr;
+        const std::uint8_t* const patternSuffixes = textCounts != nullptr ? counts->patternSuffixes : nullptr;
+        const std::size_t stride = counts != nullptr ? counts->textRowStride : 0;
         // A need close to both lengths leaves a band narrower than the pattern.
         const std::size_t band = LcsBandWords(patternLength, length, need);
+        const auto decide = [&]<std::size_t Window, bool Banded>() {
+            return LcsDecideStreamed<Window, Banded>(Banded ? Window : words, patternLength, text, length, need, masksOf,
+                                                     patternSuffixes, textCounts, stride);
+        };
         bool reached;
         switch (band < words ? band : 0) {
-        case 1: reached = LcsDecideStreamed<1, true>(1, patternLength, text, length, need, masksOf, patternSuffixes, rest); break;
-        case 2: reached = LcsDecideStreamed<2, true>(2, patternLength, text, length, need, masksOf, patternSuffixes, rest); break;
-        case 3: reached = LcsDecideStreamed<3, true>(3, patternLength, text, length, need, masksOf, patternSuffixes, rest); break;
-        case 4: reached = LcsDecideStreamed<4, true>(4, patternLength, text, length, need, masksOf, patternSuffixes, rest); break;
-        default: reached = LcsDecideStreamed<Words, false>(words, patternLength, text, length, need, masksOf, patternSuffixes, rest);
+        case 1: reached = decide.template operator()<1, true>(); break;
+        case 2: reached = decide.template operator()<2, true>(); break;
+        case 3: reached = decide.template operator()<3, true>(); break;
+        case 4: reached = decide.template operator()<4, true>(); break;
+        default: reached = decide.template operator()<Words, false>();
         }
         results[j] = reached;
     }
