@@ -78,6 +78,35 @@ inline std::size_t LcsOfPatternPrefix(const std::uint64_t* v, std::size_t rows) 
 // update the bit vector v of `words` words.
 template <std::size_t Words>
 inline void LcsStep(std::uint64_t* v, const std::uint64_t* masks, std::size_t words) {
+#if defined(__GNUC__) && defined(__x86_64__)
+    if constexpr (Words >= 2 && Words <= 4) {
+        // The sum across the words in add-with-carry instructions, the carry kept in the flag:
+        // written out, as the compiler moves it through a register at every word.
+        std::uint64_t x[Words];
+        std::uint64_t u[Words];
+        std::uint64_t rest[Words];
+        for (std::size_t w = 0; w < Words; ++w) {
+            x[w] = v[w];
+            u[w] = x[w] & masks[w];
+            rest[w] = x[w] - u[w];
+        }
+        if constexpr (Words == 2) {
+            __asm__("addq %2, %0\n\tadcq %3, %1" : "+r"(x[0]), "+r"(x[1]) : "r"(u[0]), "r"(u[1]) : "cc");
+        } else if constexpr (Words == 3) {
+            __asm__("addq %3, %0\n\tadcq %4, %1\n\tadcq %5, %2"
+                    : "+r"(x[0]), "+r"(x[1]), "+r"(x[2])
+                    : "r"(u[0]), "r"(u[1]), "r"(u[2])
+                    : "cc");
+        } else {
+            __asm__("addq %4, %0\n\tadcq %5, %1\n\tadcq %6, %2\n\tadcq %7, %3"
+                    : "+r"(x[0]), "+r"(x[1]), "+r"(x[2]), "+r"(x[3])
+                    : "r"(u[0]), "r"(u[1]), "r"(u[2]), "r"(u[3])
+                    : "cc");
+        }
+        for (std::size_t w = 0; w < Words; ++w) v[w] = x[w] | rest[w];
+        return;
+    }
+#endif
     std::uint64_t carry = 0;
     for (std::size_t w = 0; w < (Words == 0 ? words : Words); ++w) {
         const std::uint64_t x = v[w];
