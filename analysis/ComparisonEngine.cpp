@@ -644,7 +644,8 @@ __attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSumm
                 const __m256i counts = _mm256_load_si256(reinterpret_cast<const __m256i*>(groups[group].rows[g] + 32 * half));
                 partial[g] = _mm256_sad_epu8(heads[g], counts);
             }
-            const __m256i sums = _mm256_add_epi64(_mm256_add_epi64(partial[0], partial[1]), _mm256_add_epi64(partial[2], partial[3]));
+            const __m256i sums =
+                _mm256_add_epi64(_mm256_add_epi64(partial[0], partial[1]), _mm256_add_epi64(partial[2], partial[3]));
             reached |= static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, sums))))
                        << (4 * half);
         }

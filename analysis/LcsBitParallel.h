@@ -84,11 +84,11 @@ inline void LcsStep(std::uint64_t* v, const std::uint64_t* masks, std::size_t wo
         // written out, as the compiler moves it through a register at every word.
         std::uint64_t x[Words];
         std::uint64_t u[Words];
-        std::uint64_t rest[Words];
+        std::uint64_t unmatched[Words];
         for (std::size_t w = 0; w < Words; ++w) {
             x[w] = v[w];
             u[w] = x[w] & masks[w];
-            rest[w] = x[w] - u[w];
+            unmatched[w] = x[w] - u[w];
         }
         if constexpr (Words == 2) {
             __asm__("addq %2, %0\n\tadcq %3, %1" : "+r"(x[0]), "+r"(x[1]) : "r"(u[0]), "r"(u[1]) : "cc");
@@ -103,7 +103,7 @@ inline void LcsStep(std::uint64_t* v, const std::uint64_t* masks, std::size_t wo
                     : "r"(u[0]), "r"(u[1]), "r"(u[2]), "r"(u[3])
                     : "cc");
         }
-        for (std::size_t w = 0; w < Words; ++w) v[w] = x[w] | rest[w];
+        for (std::size_t w = 0; w < Words; ++w) v[w] = x[w] | unmatched[w];
         return;
     }
 #endif
