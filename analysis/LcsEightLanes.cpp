@@ -126,6 +126,83 @@ KELVORA_LANES_TARGET inline __m512i FirstUnits(const std::uint16_t* const* texts
     return _mm512_mask_i64gather_epi64(_mm512_setzero_si512(), present, starts, nullptr, 1);
 }
 
+// Two lanes' mask words (the 8 bytes at each offset into the table) in one 16-byte vector.
+KELVORA_LANES_TARGET inline __m128i LoadWordPair(const char* table, std::uint64_t first, std::uint64_t second) {
+    return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + first)),
+                              _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table + second)));
+}
+
+// Four 16-byte vectors side by side in one 64-byte vector.
+KELVORA_LANES_TARGET inline __m512i JoinFour(__m128i a, __m128i b, __m128i c, __m128i d) {
+    const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(c), d, 1);
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
+}
+
+KELVORA_LANES_TARGET inline __m128i LoadTwoWords(const char* table, std::uint64_t offset) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + offset));
+}
+
+// The masks of a step for every lane: Words words at byte offset row[j] into the table for lane j,
+// zero for the lanes not in `live`. Windows of up to four words are read by one plain load per
+// lane (a lane's words lie side by side) and put together into vectors: a gather of eight words
+// costs several times as much on some processors (on AMD's, about twice eight loads and the
+// inserts). Wider windows (whole patterns of five to eight words) are gathered word by word.
+// Every lane's offset lies within the table, also for lanes that are not live.
+template <std::size_t Words>
+KELVORA_LANES_TARGET inline void FetchMasks(const std::uint64_t* masks, __m512i row, __mmask8 live, __m512i* fetched) {
+    const char* const table = reinterpret_cast<const char*>(masks);
+    if constexpr (Words <= 2) {
+        alignas(64) std::uint64_t at[LcsLanes];
+        _mm512_store_si512(at, row);
+        if constexpr (Words == 1) {
+            fetched[0] = _mm512_maskz_mov_epi64(live, JoinFour(LoadWordPair(table, at[0], at[1]), LoadWordPair(table, at[2], at[3]),
+                                                               LoadWordPair(table, at[4], at[5]), LoadWordPair(table, at[6], at[7])));
+        } else {
+            // The even lanes' word pairs in one vector, the odd lanes' in another: their low and
+            // high words unpacked give word 0 and word 1 of the lanes in order.
+            const __m512i even = JoinFour(LoadTwoWords(table, at[0]), LoadTwoWords(table, at[2]), LoadTwoWords(table, at[4]),
+                                          LoadTwoWords(table, at[6]));
+            const __m512i odd = JoinFour(LoadTwoWords(table, at[1]), LoadTwoWords(table, at[3]), LoadTwoWords(table, at[5]),
+                                         LoadTwoWords(table, at[7]));
+            fetched[0] = _mm512_maskz_unpacklo_epi64(live, even, odd);
+            fetched[1] = _mm512_maskz_unpackhi_epi64(live, even, odd);
+        }
+    } else if constexpr (Words <= 4) {
+        // Each lane's four words (a window of three reads one word of the zeros that follow every
+        // row) in the halves of four vectors, lanes k and k + 4 in vector k, then transposed:
+        // unpacking pairs the words of lanes k and k + 1 within each 16-byte block, and one
+        // permute per word puts the blocks in lane order.
+        alignas(64) std::uint64_t at[LcsLanes];
+        _mm512_store_si512(at, row);
+        __m512i pairs[4];
+        for (std::size_t k = 0; k < 4; ++k) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + at[k]));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + at[k + 4]));
+            pairs[k] = _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(low), high, 1);
+        }
+        // Blocks 0 and 2: words 0 (low) or 1 (high) of lanes k, k + 1 and k + 4, k + 5; blocks 1
+        // and 3 the same of words 2 and 3.
+        const __m512i lowFirst = _mm512_maskz_unpacklo_epi64(0xFF, pairs[0], pairs[1]);
+        const __m512i lowSecond = _mm512_maskz_unpacklo_epi64(0xFF, pairs[2], pairs[3]);
+        const __m512i highFirst = _mm512_maskz_unpackhi_epi64(0xFF, pairs[0], pairs[1]);
+        const __m512i highSecond = _mm512_maskz_unpackhi_epi64(0xFF, pairs[2], pairs[3]);
+        const __m512i evenBlocks = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+        const __m512i oddBlocks = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+        fetched[0] = _mm512_maskz_permutex2var_epi64(live, lowFirst, evenBlocks, lowSecond);
+        fetched[1] = _mm512_maskz_permutex2var_epi64(live, highFirst, evenBlocks, highSecond);
+        fetched[2] = _mm512_maskz_permutex2var_epi64(live, lowFirst, oddBlocks, lowSecond);
+        if constexpr (Words == 4) fetched[3] = _mm512_maskz_permutex2var_epi64(live, highFirst, oddBlocks, highSecond);
+    } else {
+        const __m512i zero = _mm512_setzero_si512();
+#pragma GCC unroll 8
+        for (std::size_t w = 0; w < Words; ++w) {
+            fetched[w] = _mm512_mask_i64gather_epi64(
+                zero, live, w == 0 ? row : _mm512_add_epi64(row, _mm512_set1_epi64(static_cast<long long>(8 * w))), table, 1);
+        }
+    }
+}
+
 // LcsAtLeastStreamed for a window of Words words: the recurrence of Decide with the pattern shared
 // by the lanes and a text streamed in each. A lane past its text's end fetches all-zero masks,
 // which leave its state as it is, until the next check decides it; a decided lane takes the next
@@ -223,11 +300,7 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
                 const __mmask8 live = _mm512_mask_cmpgt_epi64_mask(streaming, left, _mm512_set1_epi64(static_cast<long long>(i)));
                 const __m512i id = _mm512_and_si512(_mm512_maskz_srli_epi64(0xFF, current, static_cast<unsigned>(16 * i)), unitMask);
                 const __m512i row = _mm512_add_epi64(_mm512_maskz_mul_epu32(0xFF, id, rowBytes), lowBytes);
-#pragma GCC unroll 4
-                for (std::size_t w = 0; w < Words; ++w) {
-                    fetched[i][w] = _mm512_mask_i64gather_epi64(
-                        zero, live, w == 0 ? row : _mm512_add_epi64(row, _mm512_set1_epi64(static_cast<long long>(8 * w))), masks, 1);
-                }
+                FetchMasks<Words>(masks, row, live, fetched[i]);
             }
 #pragma GCC unroll 4
             for (std::size_t i = 0; i < 4; ++i) LaneStep<Words>(v, Words, fetched[i], 1);
