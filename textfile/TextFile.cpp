@@ -15,6 +15,9 @@
 #include "textfile/FileError.h"
 #include "base/UserInterface.h"
 
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
 namespace kelvora {
 namespace {
 
@@ -282,6 +285,58 @@ ByteBlock ConvertCodePage(ByteView bytes, unsigned fromCodePage, unsigned toCode
     return converted ? std::move(*converted) : ByteBlock{};
 }
 
+namespace {
+
+// Well-formed UTF-8 appended to text as UTF-16, straight into the string: the converter's route
+// goes through a block of UTF-16 bytes that is then copied, and decodes several times slower
+// (on a text of a million sentences, about a second of the reading). False, with text as it was,
+// at the first ill-formed sequence: such text keeps the converter's handling of bad bytes.
+bool AppendWellFormedUtf8(ByteView bytes, std::u16string& text) {
+    const std::size_t start = text.size();
+    // At most one unit per byte; the string is cut to what was written at the end.
+    text.resize(start + bytes.size());
+    char16_t* out = text.data() + start;
+    const std::uint8_t* const in = bytes.data();
+    const std::size_t length = bytes.size();
+    std::size_t i = 0;
+    while (i < length) {
+        // Eight ASCII bytes at a time, the common case of most texts.
+        if (i + 8 <= length) {
+            std::uint64_t eight;
+            std::memcpy(&eight, in + i, sizeof eight);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                for (std::size_t k = 0; k < 8; ++k) out[k] = static_cast<char16_t>(in[i + k]);
+                out += 8;
+                i += 8;
+                continue;
+            }
+        }
+        if (in[i] < 0x80) {
+            *out++ = static_cast<char16_t>(in[i++]);
+            continue;
+        }
+        std::int32_t at = 0;
+        const std::int32_t rest = static_cast<std::int32_t>(std::min<std::size_t>(length - i, 4));
+        UChar32 c;
+        U8_NEXT(in + i, at, rest, c);
+        if (c < 0) {
+            text.resize(start);
+            return false;
+        }
+        i += static_cast<std::size_t>(at);
+        if (c <= 0xFFFF) {
+            *out++ = static_cast<char16_t>(c);
+        } else {
+            *out++ = static_cast<char16_t>(U16_LEAD(c));
+            *out++ = static_cast<char16_t>(U16_TRAIL(c));
+        }
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    return true;
+}
+
+}  // namespace
+
 std::size_t DecodeToUtf16(ByteView bytes, unsigned codePage, std::u16string& text, bool& hadBom) {
     hadBom = false;
     if (bytes.size() >= 2) {
@@ -290,6 +345,10 @@ std::size_t DecodeToUtf16(ByteView bytes, unsigned codePage, std::u16string& tex
             hadBom = true;
             bytes = bytes.subspan(static_cast<std::size_t>(mark.length));
         }
+    }
+    if (codePage == CodePageUtf8) {
+        const std::size_t before = text.size();
+        if (AppendWellFormedUtf8(bytes, text)) return 2 * (text.size() - before);
     }
     ByteBlock converted = ConvertCodePage(bytes, codePage, CodePageUtf16Le);
     text.reserve(text.size() + converted.size() / 2);

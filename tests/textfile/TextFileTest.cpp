@@ -203,6 +203,36 @@ TEST_F(TextFileTest, ReadsEachSupportedEncoding) {
     }
 }
 
+// UTF-8 is decoded straight into the text where it is well formed; every input must come out as the
+// converter gives it, ill-formed sequences included, appended after what the text held.
+TEST_F(TextFileTest, Utf8DecodesAsTheConverterDoes) {
+    const std::string inputs[] = {
+        "",
+        "plain ASCII across several eight-byte blocks, and a tail",
+        std::string("a\0b", 3),                                    // NUL is text to the decoder
+        "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E and caf\xC3\xA9",  // 3- and 2-byte forms
+        "1234567\xF0\x9F\x98\x80" "abcdefgh",                     // a surrogate pair after 7 ASCII bytes
+        "\xEF\xBF\xBF\xF4\x8F\xBF\xBF",                          // U+FFFF and U+10FFFF
+        "abc\x80" "def",                                            // a lone continuation byte
+        "12345678\xE6\x97",                                         // cut inside a sequence at the end
+        "\xC0\xAF overlong",                                        // an overlong form of '/'
+        "\xED\xA0\x80 encoded surrogate",
+        "\xF4\x90\x80\x80 past U+10FFFF",
+        "\xFE never in UTF-8",
+    };
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        std::u16string expected = u"before:";
+        AppendLittleEndianUnits(ConvertCodePage(View(input), CodePageUtf8, CodePageUtf16Le), expected);
+        std::u16string text = u"before:";
+        bool hadBom = true;
+        const std::size_t appended = DecodeToUtf16(View(input), CodePageUtf8, text, hadBom);
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(appended, 2 * (text.size() - 7));
+        EXPECT_FALSE(hadBom);
+    }
+}
+
 TEST_F(TextFileTest, Utf16WithMarkNeedsNoServiceAndKeepsLoneSurrogates) {
     FakeEncodingService fake;
     InstallEncodingService(&fake);
