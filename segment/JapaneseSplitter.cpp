@@ -24,19 +24,21 @@ bool IsClosingBracket(char16_t unit) { return unit == u')' || unit == u'）' || 
 bool IsIndentation(char16_t unit) { return unit == u'　' || unit == u' '; }
 bool IsCornerBracket(char16_t unit) { return unit == u'「' || unit == u'」'; }
 
-std::u16string Reserved(std::size_t size) {
-    std::u16string out;
+// Empties out for a rule's result: room for the text and some inserted line feeds, where out
+// usually has it already (it held an earlier pass's text), so that no pass waits for fresh memory.
+void Prepare(std::u16string& out, std::size_t size) {
+    out.clear();
     out.reserve(size + size / 16 + 16);
-    return out;
 }
 
-// Each rule copies the stretches between its matches whole.
+// Each rule writes the text with its line feeds to out, copying the stretches between its matches
+// whole.
 
 // A line feed after every run of units that inRun accepts, where the run's first unit may begin
 // one (begins(text, index)).
 template <typename InRun, typename Begins>
-std::u16string BreakAfterRuns(std::u16string_view text, InRun inRun, Begins begins) {
-    std::u16string out = Reserved(text.size());
+void BreakAfterRuns(std::u16string_view text, std::u16string& out, InRun inRun, Begins begins) {
+    Prepare(out, text.size());
     std::size_t copied = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -50,19 +52,18 @@ std::u16string BreakAfterRuns(std::u16string_view text, InRun inRun, Begins begi
         copied = i;
     }
     out.append(text.substr(copied));
-    return out;
 }
 
 // ([。！？]+) -> \1\n: a line feed after every run of sentence marks.
-std::u16string BreakAfterSentenceMarks(std::u16string_view text) {
-    return BreakAfterRuns(text, IsSentenceMark, [](std::u16string_view, std::size_t) { return true; });
+void BreakAfterSentenceMarks(std::u16string_view text, std::u16string& out) {
+    BreakAfterRuns(text, out, IsSentenceMark, [](std::u16string_view, std::size_t) { return true; });
 }
 
 // ^([\(（＜〔].+?[\)）＞〕]) -> \n\1\n: an opening bracket at a line start, at least one unit of any
 // kind, then the first closing bracket of any of the four kinds. The stretch may run over line ends;
 // line starts inside it are not searched again.
-std::u16string SetAsidesApart(std::u16string_view text) {
-    std::u16string out = Reserved(text.size());
+void SetAsidesApart(std::u16string_view text, std::u16string& out) {
+    Prepare(out, text.size());
     // The first closing bracket at or after some index. The indexes asked for only grow, so one
     // cursor serves the whole text and a bracket that never closes costs no rescan.
     std::size_t closing = 0;
@@ -84,15 +85,14 @@ std::u16string SetAsidesApart(std::u16string_view text) {
         i = copied = closing + 1;
     }
     out.append(text.substr(copied));
-    return out;
 }
 
 // ^([　 ]+) -> \1\n: a line feed after a run of ideographic or ASCII spaces at a line start.
-std::u16string BreakAfterIndentation(std::u16string_view text) { return BreakAfterRuns(text, IsIndentation, AtLineStart); }
+void BreakAfterIndentation(std::u16string_view text, std::u16string& out) { BreakAfterRuns(text, out, IsIndentation, AtLineStart); }
 
 // ([「」]) -> \n\1\n: every corner bracket on a line of its own.
-std::u16string SetCornerBracketsApart(std::u16string_view text) {
-    std::u16string out = Reserved(text.size());
+void SetCornerBracketsApart(std::u16string_view text, std::u16string& out) {
+    Prepare(out, text.size());
     std::size_t copied = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (!IsCornerBracket(text[i])) continue;
@@ -103,15 +103,16 @@ std::u16string SetCornerBracketsApart(std::u16string_view text) {
         copied = i + 1;
     }
     out.append(text.substr(copied));
-    return out;
 }
 
-// Runs one rule unless the text holds none of the units its matches start with.
+// Runs one rule unless the text holds none of the units its matches start with. The result goes
+// to spare, which then holds the text before the rule: the next rule writes over it.
 template <typename Rule, typename Starts>
-void Apply(std::u16string& text, Rule rule, Starts startsMatch) {
+void Apply(std::u16string& text, std::u16string& spare, Rule rule, Starts startsMatch) {
     for (const char16_t unit : text) {
         if (startsMatch(unit)) {
-            text = rule(text);
+            rule(text, spare);
+            text.swap(spare);
             return;
         }
     }
@@ -122,10 +123,11 @@ void Apply(std::u16string& text, Rule rule, Starts startsMatch) {
 void SplitJapaneseSentences(std::u16string& text) {
     // In this order, each on the result of the one before: "^" sees only the line feeds that earlier
     // rules inserted, so a bracket or indentation after a sentence end counts as a line start.
-    Apply(text, BreakAfterSentenceMarks, IsSentenceMark);
-    Apply(text, SetAsidesApart, IsOpeningBracket);
-    Apply(text, BreakAfterIndentation, IsIndentation);
-    Apply(text, SetCornerBracketsApart, IsCornerBracket);
+    std::u16string spare;
+    Apply(text, spare, BreakAfterSentenceMarks, IsSentenceMark);
+    Apply(text, spare, SetAsidesApart, IsOpeningBracket);
+    Apply(text, spare, BreakAfterIndentation, IsIndentation);
+    Apply(text, spare, SetCornerBracketsApart, IsCornerBracket);
 }
 
 }  // namespace kelvora
