@@ -595,7 +595,7 @@ HistogramFilter PickHistogramFilter(unsigned) { return nullptr; }
 #endif
 
 // The grouping's scan over the 32-bin summaries of one length's candidates: the candidates in
-// [from, end) whose bound reaches need, appended to passed (which has room for end - from + 8
+// [from, end) whose bound reaches need, appended to passed (which has room for end - from + 16
 // more). Nearly all are rejected, so this loop is where the grouping spends much of its time on
 // large lists; the few that pass are checked further in a batch.
 // total: the head's length and the candidates' together.
@@ -660,14 +660,18 @@ __attribute__((target("avx2"))) std::uint32_t* ScanSummariesAvx2(const CountSumm
 // group, three adds, one comparison, the passers appended without a branch. The packed layout
 // spares the shuffles that adding up each position's partial sums across a vector took, on the
 // one port that also computes the sums.
-KELVORA_SCAN_TARGET inline std::uint32_t* ScanGroup(const SummaryGroup& group, const __m512i* heads, __m512i most,
-                                                    __mmask8 lanes, std::uint32_t base, std::uint32_t* passed) {
+KELVORA_SCAN_TARGET inline __mmask8 GroupWithin(const SummaryGroup& group, const __m512i* heads, __m512i most, __mmask8 lanes) {
     const __m512i sums = _mm512_add_epi64(
         _mm512_add_epi64(_mm512_sad_epu8(heads[0], _mm512_load_si512(group.rows[0])),
                          _mm512_sad_epu8(heads[1], _mm512_load_si512(group.rows[1]))),
         _mm512_add_epi64(_mm512_sad_epu8(heads[2], _mm512_load_si512(group.rows[2])),
                          _mm512_sad_epu8(heads[3], _mm512_load_si512(group.rows[3]))));
-    return AppendPassers(_mm512_mask_cmple_epu64_mask(lanes, sums, most), base, passed);
+    return _mm512_mask_cmple_epu64_mask(lanes, sums, most);
+}
+
+KELVORA_SCAN_TARGET inline std::uint32_t* ScanGroup(const SummaryGroup& group, const __m512i* heads, __m512i most,
+                                                    __mmask8 lanes, std::uint32_t base, std::uint32_t* passed) {
+    return AppendPassers(GroupWithin(group, heads, most, lanes), base, passed);
 }
 
 KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head, const SummaryGroup* groups,
@@ -686,7 +690,17 @@ KELVORA_SCAN_TARGET std::uint32_t* ScanSummariesAvx512(const CountSummary& head,
     // The first and the last group may hold positions outside [from, end).
     passed = ScanGroup(groups[group], heads, most, static_cast<__mmask8>(LanesWithin(group * SummaryGroup::Positions, from, end)),
                            group * SummaryGroup::Positions, passed);
-    for (++group; group < last; ++group) passed = ScanGroup(groups[group], heads, most, 0xFF, group * SummaryGroup::Positions, passed);
+    // Two groups a step: their passers are appended by one compress of sixteen entries, which
+    // some processors (AMD's) take a while over.
+    for (++group; group + 1 < last; group += 2) {
+        const __mmask16 reached = _mm512_kunpackb(GroupWithin(groups[group + 1], heads, most, 0xFF),
+                                                  GroupWithin(groups[group], heads, most, 0xFF));
+        const __m512i candidates = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int>(group * SummaryGroup::Positions)),
+                                                    _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        _mm512_storeu_si512(passed, _mm512_maskz_compress_epi32(reached, candidates));
+        passed += __builtin_popcount(reached);
+    }
+    for (; group < last; ++group) passed = ScanGroup(groups[group], heads, most, 0xFF, group * SummaryGroup::Positions, passed);
     if (group == last) {
         passed = ScanGroup(groups[group], heads, most, static_cast<__mmask8>(LanesWithin(group * SummaryGroup::Positions, from, end)),
                            group * SummaryGroup::Positions, passed);
@@ -1379,8 +1393,8 @@ private:
     HistogramFilter filterHistograms_ = PickHistogramFilter(512);
     // Candidates scanned at a time; those passing their summaries wait in passed_.
     static constexpr std::uint32_t ScanChunk = 256;
-    std::uint32_t passed_[ScanChunk + 8];  // the scans store eight at a time
-    std::uint32_t passedSpare_[ScanChunk + 8];  // the next head's, while passed_ waits for its check
+    std::uint32_t passed_[ScanChunk + 16];  // the scans store up to sixteen at a time
+    std::uint32_t passedSpare_[ScanChunk + 16];  // the next head's, while passed_ waits for its check
     std::uint32_t kept_[ScanChunk + 8];  // the passers the 64 bins keep (the filter may write 8 past)
     std::vector<BlockHead> block_;                       // the heads of the block being computed
     struct Active {
