@@ -152,9 +152,9 @@ KELVORA_LANES_TARGET inline __m128i LoadTwoWords(const char* table, std::uint64_
 template <std::size_t Words>
 KELVORA_LANES_TARGET inline void FetchMasks(const std::uint64_t* masks, __m512i row, __mmask8 live, __m512i* fetched) {
     const char* const table = reinterpret_cast<const char*>(masks);
+    alignas(64) std::uint64_t at[LcsLanes];
+    if constexpr (Words <= 4) _mm512_store_si512(at, row);
     if constexpr (Words <= 2) {
-        alignas(64) std::uint64_t at[LcsLanes];
-        _mm512_store_si512(at, row);
         if constexpr (Words == 1) {
             fetched[0] = _mm512_maskz_mov_epi64(live, JoinFour(LoadWordPair(table, at[0], at[1]), LoadWordPair(table, at[2], at[3]),
                                                                LoadWordPair(table, at[4], at[5]), LoadWordPair(table, at[6], at[7])));
@@ -169,12 +169,10 @@ KELVORA_LANES_TARGET inline void FetchMasks(const std::uint64_t* masks, __m512i 
             fetched[1] = _mm512_maskz_unpackhi_epi64(live, even, odd);
         }
     } else if constexpr (Words <= 4) {
-        // Each lane's four words (a window of three reads one word of the zeros that follow every
-        // row) in the halves of four vectors, lanes k and k + 4 in vector k, then transposed:
-        // unpacking pairs the words of lanes k and k + 1 within each 16-byte block, and one
-        // permute per word puts the blocks in lane order.
-        alignas(64) std::uint64_t at[LcsLanes];
-        _mm512_store_si512(at, row);
+        // Each lane's four words (a window of three reads one word more and drops it; the zeros
+        // after every row keep the read within the table) in the halves of four vectors, lanes k
+        // and k + 4 in vector k, then transposed: unpacking pairs the words of lanes k and k + 1
+        // within each 16-byte block, and one permute per word puts the blocks in lane order.
         __m512i pairs[4];
         for (std::size_t k = 0; k < 4; ++k) {
             const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table + at[k]));
