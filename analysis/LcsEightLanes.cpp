@@ -330,25 +330,35 @@ KELVORA_LANES_TARGET void DecideStreamed(const std::uint64_t* masks, std::size_t
             _mm512_mask_cmple_epi64_mask(open & static_cast<__mmask8>(~yes), left, zero);
         const __mmask8 decided = yes | no;
         if (decided != 0) {
-            _mm512_store_si512(laneAddress, address);
-            _mm512_store_si512(laneLeft, left);
-            // The decided lanes take the next texts in lane order, as their first units wait in order.
-            const __m512i taken = _mm512_maskz_expand_epi64(decided, upcoming);
+            // The decided lanes take the next texts in lane order, as their first units wait in
+            // order: the lists' next entries are expanded into those lanes straight from memory
+            // (lanes beyond the last text close).
+            __mmask8 taking = decided;
+            const std::size_t waiting = count - next;
+            for (unsigned spare = static_cast<unsigned>(__builtin_popcount(decided)); spare > waiting; --spare) {
+                taking &= static_cast<__mmask8>(~(0x80u >> __builtin_clz(static_cast<unsigned>(taking) << 24)));
+            }
+            const __m512i taken = _mm512_maskz_expand_epi64(taking, upcoming);
             for (unsigned bits = decided; bits != 0; bits &= bits - 1) {
                 const std::size_t j = static_cast<std::size_t>(__builtin_ctz(bits));
                 results[laneText[j]] = ((yes >> j) & 1) != 0;
-                take(j);
             }
+            for (unsigned bits = taking; bits != 0; bits &= bits - 1) {
+                if (next + LcsLanes + FetchAhead < count) fetch(next + LcsLanes + FetchAhead);
+                laneText[__builtin_ctz(bits)] = next++;
+            }
+            const std::size_t first = next - static_cast<std::size_t>(__builtin_popcount(taking));
+            address = _mm512_mask_expandloadu_epi64(address, taking, texts + first);
+            length = _mm512_mask_expandloadu_epi64(length, taking, lengths + first);
+            need = _mm512_mask_expandloadu_epi64(need, taking, needs + first);
+            left = _mm512_mask_mov_epi64(left, taking, length);
+            if (banded) slack = _mm512_mask_sub_epi64(slack, taking, length, need);
+            open = static_cast<__mmask8>((open & ~decided) | taking);
             upcoming = FirstUnits(texts, next, count);
-            address = _mm512_load_si512(laneAddress);
-            left = _mm512_load_si512(laneLeft);
-            length = _mm512_load_si512(laneLength);
-            need = _mm512_load_si512(laneNeed);
-            slack = _mm512_load_si512(laneSlack);
             for (std::size_t w = 0; w < Words; ++w) v[w] = _mm512_mask_mov_epi64(v[w], decided, allOnes);
             low = _mm512_mask_mov_epi64(low, decided, zero);
             base = _mm512_mask_mov_epi64(base, decided, zero);
-            four = _mm512_mask_mov_epi64(four, decided & open, taken);
+            four = _mm512_mask_mov_epi64(four, taking, taken);
         }
         if (!banded) continue;
         // The window moves up 8 rows where the band's lowest row (streamed - slack) has passed
