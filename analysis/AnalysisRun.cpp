@@ -16,6 +16,7 @@
 #include "textfile/CodePages.h"
 #include "textfile/TextFile.h"
 #include "base/JapaneseLocale.h"
+#include "base/LargeBuffers.h"
 #include "base/UserInterface.h"
 #include "base/Utf.h"
 
@@ -172,7 +173,7 @@ AnalysisSummary AnalyseSentences(AnalysisView& view, const SentenceList& sentenc
     }
     auto resultText = [&](bool similar) {
         std::u16string text;
-        text.reserve(similar ? similarUnits : uniqueUnits);
+        ReserveLarge(text, similar ? similarUnits : uniqueUnits);
         for (const auto& group : groups) {
             if (group.members.empty() == similar) continue;
             text += sentences[group.head];

@@ -12,6 +12,7 @@
 #include "analysis/LcsBitParallel.h"
 #include "analysis/LcsEightLanes.h"
 #include "analysis/SentenceSimilarity.h"
+#include "base/LargeBuffers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -227,6 +228,14 @@ std::vector<std::uint8_t> LaterCopies(const std::vector<std::uint32_t>& firstOf)
     return copies;
 }
 
+// Sizes a fresh array of the corpus, asking for huge pages before its elements are first written
+// (on a large list each array is tens of megabytes, scanned many times over).
+template <typename Array>
+void SizeLarge(Array& array, std::size_t size) {
+    ReserveLarge(array, size);
+    array.resize(size);
+}
+
 // The sentences that can be similar to anything, re-laid for scanning: ordered by length, then by
 // index, text as dense character ids (frequent characters first) in one block. Read-only once
 // built, shared by all threads.
@@ -289,10 +298,10 @@ public:
         alphabetSize_ = std::max<std::size_t>(byFrequency.size(), 1);
 
         // The streamed LCS lanes read a few units past a text's end.
-        text_.resize(totalUnits + LcsStreamedPadding, 0);
-        summaries_.resize((positions + SummaryGroup::Positions - 1) / SummaryGroup::Positions);
-        histograms_.resize(positions);
-        if (wideHistograms) wide_.resize(positions);
+        SizeLarge(text_, totalUnits + LcsStreamedPadding);
+        SizeLarge(summaries_, (positions + SummaryGroup::Positions - 1) / SummaryGroup::Positions);
+        SizeLarge(histograms_, positions);
+        if (wideHistograms) SizeLarge(wide_, positions);
         usable_.resize(positions);
         const auto fill = [&](std::size_t from, std::size_t to) {
             // In length order the sentences are scattered over memory: each one's string is asked

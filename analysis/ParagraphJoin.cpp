@@ -1,5 +1,7 @@
 #include "analysis/ParagraphJoin.h"
 
+#include "base/LargeBuffers.h"
+
 namespace kelvora {
 namespace {
 
@@ -23,7 +25,7 @@ bool IsJapaneseCharacter(char16_t unit) {
 
 std::u16string JoinParagraphLines(std::u16string_view text, ParagraphLanguage language) {
     std::u16string out;
-    out.reserve(text.size() + 1);
+    ReserveLarge(out, text.size() + 1);
     bool inParagraph = false;
     std::size_t lineStart = 0;
     while (lineStart <= text.size()) {

@@ -13,6 +13,7 @@
 #include "textfile/FileError.h"
 #include "textfile/TextFile.h"
 #include "base/JapaneseLocale.h"
+#include "base/LargeBuffers.h"
 #include "base/Regex.h"
 #include "base/UserInterface.h"
 #include "base/Utf.h"
@@ -79,7 +80,7 @@ std::u16string SetNumberedLinesApart(std::u16string_view text) {
 // space if there is one, otherwise a period, if the run has two).
 std::u16string BreakAfterSentencePeriods(std::u16string_view text) {
     std::u16string output;
-    output.reserve(text.size() + text.size() / 32);
+    ReserveLarge(output, text.size() + text.size() / 32);
     const std::size_t size = text.size();
     std::size_t searchStart = 0;
     for (;;) {
@@ -141,7 +142,7 @@ std::size_t PageNumberLineEnd(std::u16string_view text, std::size_t at) {
 
 std::u16string RemovePageNumberLines(std::u16string_view text) {
     std::u16string out;
-    out.reserve(text.size());
+    ReserveLarge(out, text.size());
     std::size_t copied = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -179,7 +180,7 @@ void WriteDiagnosticCopy(std::u16string_view text) {
 
 std::u16string ConvertCrLfToLf(std::u16string_view text) {
     std::u16string out;
-    out.reserve(text.size());
+    ReserveLarge(out, text.size());
     std::size_t copied = 0;
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
         if (text[i] != u'\r' || text[i + 1] != u'\n') continue;
@@ -192,7 +193,7 @@ std::u16string ConvertCrLfToLf(std::u16string_view text) {
 
 std::u16string SqueezeEmptyLines(std::u16string_view text) {
     std::u16string out;
-    out.reserve(text.size());
+    ReserveLarge(out, text.size());
     std::size_t copied = 0;
     std::size_t i = 0;
     while (i < text.size()) {

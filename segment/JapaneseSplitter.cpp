@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "base/LargeBuffers.h"
+
 namespace kelvora {
 namespace {
 
@@ -26,9 +28,12 @@ bool IsCornerBracket(char16_t unit) { return unit == u'「' || unit == u'」'; }
 
 // Empties out for a rule's result: room for the text and some inserted line feeds, where out
 // usually has it already (it held an earlier pass's text), so that no pass waits for fresh memory.
+// A buffer too small for that takes a quarter more than the text, so that the next rules' few
+// line feeds fit as well: room reserved and never written costs no memory, whereas a buffer
+// replaced by a larger one has all its pages faulted in again.
 void Prepare(std::u16string& out, std::size_t size) {
     out.clear();
-    out.reserve(size + size / 16 + 16);
+    if (out.capacity() < size + size / 16 + 16) ReserveLarge(out, size + size / 4 + 64);
 }
 
 // Each rule writes the text with its line feeds to out, copying the stretches between its matches

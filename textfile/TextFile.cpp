@@ -13,6 +13,7 @@
 #include "textfile/CodePages.h"
 #include "textfile/EncodingEvidence.h"
 #include "textfile/FileError.h"
+#include "base/LargeBuffers.h"
 #include "base/UserInterface.h"
 
 #include <unicode/utf16.h>
@@ -188,7 +189,9 @@ ByteBlock ReadWholeFile(const std::filesystem::path& path, std::string* error) {
     // Read to the end rather than trusting the size: pipes have none, and files can grow. The
     // reads go straight into the block, sized by the file's size plus room to see its end.
     std::size_t filled = 0;
-    bytes.resize(S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 65536);
+    const std::size_t expected = S_ISREG(info.st_mode) ? static_cast<std::size_t>(info.st_size) + 1 : 65536;
+    ReserveLarge(bytes, expected);
+    bytes.resize(expected);
     for (;;) {
         if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
         ssize_t got = ::read(fd.Get(), bytes.data() + filled, bytes.size() - filled);
@@ -294,6 +297,7 @@ namespace {
 bool AppendWellFormedUtf8(ByteView bytes, std::u16string& text) {
     const std::size_t start = text.size();
     // At most one unit per byte; the string is cut to what was written at the end.
+    if (text.capacity() < start + bytes.size()) ReserveLarge(text, start + bytes.size());
     text.resize(start + bytes.size());
     char16_t* out = text.data() + start;
     const std::uint8_t* const in = bytes.data();

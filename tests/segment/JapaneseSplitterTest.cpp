@@ -171,6 +171,23 @@ TEST(JapaneseSplitter, OnlyInsertsLineFeedsAndAgreesWithThePlainRules) {
     }
 }
 
+TEST(JapaneseSplitter, LargeTextThatEveryRuleLengthens) {
+    // Megabytes of pieces in which every rule inserts line feeds (the text grows by four fifths in
+    // all), so that the rules' buffers outgrow the room first reserved for them. Each piece starts
+    // a line, so the whole splits as its pieces do.
+    const std::u16string piece = u"（注）　「文」です。";
+    std::u16string text;
+    std::u16string expected = piece;
+    SplitJapaneseSentences(expected);
+    ASSERT_EQ(expected, u"\n（注）\n　\n\n「\n文\n」\nです。\n");
+    const std::u16string one = expected;
+    for (int i = 0; i < 600'000; ++i) text += piece;
+    expected.clear();
+    for (int i = 0; i < 600'000; ++i) expected += one;
+    SplitJapaneseSentences(text);
+    EXPECT_TRUE(text == expected);
+}
+
 TEST(JapaneseSplitter, ManyUnclosedBracketsAtLineStarts) {
     // Former bug: every unclosed bracket at a line start sent the engine to the end of the text, and
     // eight thousand such lines made it give up with an error.

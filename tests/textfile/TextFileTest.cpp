@@ -233,6 +233,28 @@ TEST_F(TextFileTest, Utf8DecodesAsTheConverterDoes) {
     }
 }
 
+// A file of several megabytes is read into buffers sized and advised before they are written; it
+// must come out whole, on the direct UTF-8 path and, with one bad byte near its end, on the
+// converter's.
+TEST_F(TextFileTest, LargeFilesReadWhole) {
+    const std::u16string line = u"日本語の長い文章と ASCII, café, 😀 が混ざった行です。\n";
+    std::u16string whole;
+    while (whole.size() < 6'000'000) whole += line;
+    const std::string utf8 = Encode(whole, CodePageUtf8);
+    std::u16string text;
+    bool hadBom = true;
+    EXPECT_EQ(Read(utf8, text, hadBom), CodePageUtf8);
+    EXPECT_EQ(text, whole);
+    std::string damaged = utf8;
+    damaged.insert(damaged.size() - 100, "\xFF");
+    std::u16string expected;
+    AppendLittleEndianUnits(ConvertCodePage(View(damaged), CodePageUtf8, CodePageUtf16Le), expected);
+    ASSERT_GT(expected.size(), whole.size());
+    text.clear();
+    EXPECT_EQ(Read(damaged, text, hadBom), CodePageUtf8);
+    EXPECT_EQ(text, expected);
+}
+
 TEST_F(TextFileTest, Utf16WithMarkNeedsNoServiceAndKeepsLoneSurrogates) {
     FakeEncodingService fake;
     InstallEncodingService(&fake);
