@@ -11,9 +11,7 @@ namespace kelvora {
 void PreferHugePages(void* data, std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
-    // Below this the few faults saved are not worth a system call.
-    constexpr std::size_t Smallest = 4 * HugePage;
-    if (data == nullptr || bytes < Smallest) return;
+    if (data == nullptr || bytes < HugePage) return;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (start + HugePage - 1) & ~(HugePage - 1);
     const std::uintptr_t last = (start + bytes) & ~(HugePage - 1);

@@ -11,8 +11,8 @@ namespace kelvora {
 // faults as it is first written, and on virtual machines each costs several microseconds (most of
 // the time of reading or splitting a large file); a 2 MiB page costs about as much as one. Scans
 // over large arrays also miss the address cache less. Only the whole 2 MiB pages inside the
-// buffer are advised, so memory next to it is not affected; buffers of less than a few such
-// pages, and systems without such advice, are left as they are.
+// buffer are advised, so memory next to it is not affected; a buffer without one, and systems
+// without such advice, are left as they are.
 void PreferHugePages(void* data, std::size_t bytes);
 
 // Reserves room for `size` elements in a string or vector and asks for huge pages for the room
