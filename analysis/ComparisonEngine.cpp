@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <system_error>
 #include <string_view>
 #include <thread>
@@ -228,6 +230,16 @@ std::vector<std::uint8_t> LaterCopies(const std::vector<std::uint32_t>& firstOf)
     return copies;
 }
 
+// A zeroed table with an entry for every UTF-16 unit, zeroed by the system rather than cleared, so
+// that only the pages holding the units a text has are ever touched (each fresh page is a fault,
+// and a list of a few thousand sentences has few distinct units).
+template <typename Entry>
+std::unique_ptr<Entry[], void (*)(void*)> UnitTable() {
+    auto* table = static_cast<Entry*>(std::calloc(65536, sizeof(Entry)));
+    if (table == nullptr) throw std::bad_alloc();
+    return {table, std::free};
+}
+
 // Sizes a fresh array of the corpus, asking for huge pages before its elements are first written
 // (on a large list each array is tens of megabytes, scanned many times over).
 template <typename Array>
@@ -253,12 +265,15 @@ public:
             return IsComparable(sentences[index]) && (leftOut == nullptr || (*leftOut)[index] == 0);
         };
         // Character frequencies for the dense ids below, counted in list order, where the sentences
-        // lie one after another in memory.
-        std::vector<std::uint32_t> frequency(65536, 0);
+        // lie one after another in memory; the units met are listed as they first come.
+        const auto frequency = UnitTable<std::uint32_t>();
+        std::vector<std::uint16_t> byFrequency;
         for (std::size_t index = 0; index < count; ++index) {
             if (!laidOut(index)) continue;
             ++lengthStart_[sentences[index].size() + 1];
-            for (char16_t unit : sentences[index]) ++frequency[unit];
+            for (char16_t unit : sentences[index]) {
+                if (frequency[unit]++ == 0) byFrequency.push_back(unit);
+            }
         }
         for (std::size_t length = 1; length < lengthStart_.size(); ++length) lengthStart_[length] += lengthStart_[length - 1];
         const std::size_t positions = lengthStart_.back();
@@ -286,14 +301,11 @@ public:
         textStart_[positions] = totalUnits;
 
         // Dense ids by falling frequency, so that the frequent characters own histogram bins and
-        // sit together in the mask tables.
-        std::vector<std::uint16_t> byFrequency;
-        for (std::size_t unit = 0; unit < frequency.size(); ++unit) {
-            if (frequency[unit] != 0) byFrequency.push_back(static_cast<std::uint16_t>(unit));
-        }
+        // sit together in the mask tables; equally frequent ones in the order of their units.
+        std::sort(byFrequency.begin(), byFrequency.end());
         std::stable_sort(byFrequency.begin(), byFrequency.end(),
                          [&](std::uint16_t x, std::uint16_t y) { return frequency[x] > frequency[y]; });
-        std::vector<std::uint16_t> idOf(65536, 0);
+        const auto idOf = UnitTable<std::uint16_t>();
         for (std::size_t id = 0; id < byFrequency.size(); ++id) idOf[byFrequency[id]] = static_cast<std::uint16_t>(id);
         alphabetSize_ = std::max<std::size_t>(byFrequency.size(), 1);
 
@@ -1453,7 +1465,7 @@ private:
     ComparisonStats stats_;
 };
 
-// Heads are computed ahead by any thread, at most Window heads past the replay, and replayed in
+// Heads are computed ahead by any thread, at most a window of heads past the replay, and replayed in
 // order by the calling thread.
 class HeadPipeline {
 public:
@@ -1465,7 +1477,8 @@ public:
     // not in the corpus, never head a group and are left to the caller.
     HeadPipeline(const SentenceList& sentences, const Corpus& corpus, const std::vector<std::uint32_t>& firstOf,
                  unsigned threads)
-        : sentences_(sentences), corpus_(corpus), firstOf_(firstOf), taken_(corpus.Positions()), slots_(new Slot[Window]),
+        : sentences_(sentences), corpus_(corpus), firstOf_(firstOf), taken_(corpus.Positions()),
+          window_(WindowBlocks * LargestBlock(sentences.size(), threads)), slots_(new Slot[window_]),
           count_(static_cast<std::uint32_t>(sentences.size())), largestBlock_(LargestBlock(sentences.size(), threads)) {}
 
     // Claims the next head if it lies within the window and computes it; false when there is none.
@@ -1483,7 +1496,7 @@ public:
         std::vector<std::uint32_t>* members[Comparer::MaxBlock] = {};
         std::size_t computing = 0;
         for (std::uint32_t head = first; head < first + take; ++head) {
-            Slot& slot = slots_[head % Window];
+            Slot& slot = slots_[head % window_];
             const std::uint32_t position = corpus_.PositionOf(head);
             slot.computed = position != NoPosition && !taken_.IsTaken(position);
             slot.members.clear();
@@ -1494,7 +1507,7 @@ public:
         }
         comparer.CollectSimilarBlock(positions, computing, taken_, members);
         for (std::uint32_t head = first; head < first + take; ++head) {
-            Slot& slot = slots_[head % Window];
+            Slot& slot = slots_[head % window_];
             slot.readyFor.store(head + 1, std::memory_order_release);
             slot.readyFor.notify_all();
         }
@@ -1524,7 +1537,7 @@ public:
         std::vector<SentenceGroup> groups;
         groups.reserve(possibleHeads);
         for (std::uint32_t head = 0; head < count_;) {
-            Slot& slot = slots_[head % Window];
+            Slot& slot = slots_[head % window_];
             const std::uint32_t ready = slot.readyFor.load(std::memory_order_acquire);
             if (ready != head + 1) {
                 if (!ComputeNext(comparer)) slot.readyFor.wait(ready, std::memory_order_acquire);
@@ -1561,7 +1574,7 @@ private:
     // current size.
     std::uint64_t Ahead(std::uint32_t replayed) const {
         return std::uint64_t{replayed} +
-               std::min<std::uint64_t>(Window, std::uint64_t{WindowBlocks} * blockSize_.load(std::memory_order_relaxed));
+               std::min<std::uint64_t>(window_, std::uint64_t{WindowBlocks} * blockSize_.load(std::memory_order_relaxed));
     }
 
     bool CanHead(std::uint32_t head) const { return !sentences_[head].empty() && firstOf_[head] == head; }
@@ -1615,6 +1628,9 @@ private:
     const Corpus& corpus_;
     const std::vector<std::uint32_t>& firstOf_;
     TakenFlags taken_;
+    // Slots for as many heads as the largest blocks let the threads run ahead (the slots of a
+    // small list's window are all that is ever touched).
+    const std::uint32_t window_;
     std::unique_ptr<Slot[]> slots_;
     const std::uint32_t count_;
     static constexpr std::uint32_t SmallestBlock = 32;
