@@ -1,6 +1,7 @@
 #include "base/LargeBuffers.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #if defined(__linux__)
 #include <sys/mman.h>
@@ -21,6 +22,21 @@ void PreferHugePages(void* data, std::size_t bytes) {
 #else
     (void)data;
     (void)bytes;
+#endif
+}
+
+void ReuseFreedMemory() {
+#if defined(__GLIBC__)
+    // glibc raises its mapping threshold to the size of a mapped block when that block is freed
+    // (and keeps twice as much free heap), and goes on adjusting it as the run frees larger
+    // blocks. A block of the largest size it adjusts to (32 MiB on 64-bit systems), allocated and
+    // freed untouched, starts the run where it would otherwise arrive only after its first large
+    // buffer had been freed.
+    constexpr std::size_t LargestAdjusted = std::size_t{32} << 20;
+    // A little less, as the block's own header rounds its mapping up; through a volatile pointer,
+    // or the compiler drops the pair as unused.
+    void* volatile block = std::malloc(LargestAdjusted - (std::size_t{64} << 10));
+    std::free(block);
 #endif
 }
 

@@ -5,8 +5,10 @@
 
 #include "app/gui/CSimilarityApp.h"
 #include "app/gui/TranslateWindow.h"
+#include "base/LargeBuffers.h"
 
 int main(int argc, char** argv) {
+    kelvora::ReuseFreedMemory();
     int status = 0;
     {
         kelvora::CSimilarityApp app(argc, argv);

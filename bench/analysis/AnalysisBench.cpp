@@ -31,6 +31,7 @@
 #include "analysis/LcsBitParallel.h"
 #include "analysis/SentenceList.h"
 #include "analysis/SimilarityGrouping.h"
+#include "base/LargeBuffers.h"
 #include "base/Utf.h"
 
 namespace kelvora {
@@ -213,6 +214,8 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
 
 int main(int argc, char** argv) {
     using namespace kelvora;
+    // The programs' allocator set-up, so that fixed costs are measured as they run.
+    ReuseFreedMemory();
     std::size_t literalMax = 5000;
     unsigned threads = 2;
     int repeat = 3;
