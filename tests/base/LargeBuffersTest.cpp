@@ -10,6 +10,13 @@
 namespace kelvora {
 namespace {
 
+// Only glibc's own allocator keeps freed blocks this way; the sanitizers bring their own.
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr bool GlibcAllocator = true;
+#else
+constexpr bool GlibcAllocator = false;
+#endif
+
 long MinorFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -20,9 +27,7 @@ long MinorFaults() {
 // size is written without page faults: it reuses the freed memory instead of a fresh mapping (which
 // would take one fault per 4 KiB page, 1,024 here).
 TEST(LargeBuffersTest, FreedBuffersAreReusedWithoutPageFaults) {
-#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "only glibc's own allocator keeps freed blocks this way";
-#else
+    if (!GlibcAllocator) GTEST_SKIP() << "the allocator is not glibc's own";
     ReuseFreedMemory();
     constexpr std::size_t Size = std::size_t{4} << 20;
     // Volatile, so that the compiler keeps every allocation it could otherwise prove unused.
@@ -37,7 +42,6 @@ TEST(LargeBuffersTest, FreedBuffersAreReusedWithoutPageFaults) {
     const long faults = MinorFaults() - before;
     std::free(second);
     EXPECT_LT(faults, 64) << "the second buffer was mapped afresh";
-#endif
 }
 
 }  // namespace
