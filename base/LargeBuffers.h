@@ -26,12 +26,12 @@ void ReserveLarge(Container& container, std::size_t size) {
 // Lets the phases of a run reuse the buffers earlier phases freed. glibc at first maps every block
 // of 128 KiB or more afresh and unmaps it when it is freed, so in a small run reading, each
 // splitting pass, the comparison's arrays and the result texts all write to fresh pages, each
-// 4 KiB a page fault (about 12 µs on virtual machines: a fifth of the time of analysing 5,000
-// sentences). glibc raises that threshold by itself once it frees a large block; this starts the
-// run there, with blocks up to 32 MiB taken from the heap and up to 64 MiB of freed heap kept.
-// Larger blocks (a large text's buffers) are still mapped and given back when freed, so a large
-// run's peak stays where it was. Called once by the programs at start-up; does nothing without
-// glibc.
+// 4 KiB a page fault (about 12 µs on virtual machines; some 800 of them that reuse avoids, a sixth
+// of the time of analysing 5,000 sentences). glibc raises that threshold by itself once it frees
+// a large block; this starts the run there, with blocks up to 32 MiB taken from the heap and up to
+// 64 MiB of freed heap kept. Larger blocks (a large text's buffers) are still mapped and given back
+// when freed, so a large run's peak stays where it was. Called once by the programs at start-up;
+// does nothing without glibc.
 void ReuseFreedMemory();
 
 }  // namespace kelvora
